@@ -1,0 +1,16 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace sonvia {
+
+// Canonical 44-byte RIFF WAVE header for PCM. Sizes are written as given.
+std::array<std::uint8_t, 44> MakeWavHeader(std::uint16_t channels, std::uint32_t sampleRate,
+                                           std::uint16_t bitsPerSample, std::uint32_t riffSize,
+                                           std::uint32_t dataSize);
+
+// Writes value little-endian into 4 bytes at out.
+void PutLe32(std::uint8_t* out, std::uint32_t value);
+
+}  // namespace sonvia
