@@ -1,0 +1,142 @@
+#include "EncoderArguments.h"
+
+#include <cstdlib>
+
+namespace sonvia {
+
+namespace {
+
+CommandArg Bare(std::string value) {
+  return CommandArg{std::move(value), false};
+}
+CommandArg Quoted(std::string value) {
+  return CommandArg{std::move(value), true};
+}
+CommandArg Number(int value) {
+  return Bare(std::to_string(value));
+}
+
+void AddTag(std::vector<CommandArg>& args, const char* option, const std::string& text) {
+  args.push_back(Bare(option));
+  args.push_back(Quoted(text));
+}
+
+void AddMp3Mode(std::vector<CommandArg>& args, const Mp3Options& options) {
+  switch (options.mode) {
+    case 0:
+      args.push_back(Bare("-b"));
+      args.push_back(Number(options.cbrKbps));
+      break;
+    case 1:
+      args.push_back(Bare("--abr"));
+      args.push_back(Number(options.abrKbps));
+      break;
+    case 2:
+      args.push_back(Bare("-v"));
+      args.push_back(Bare("-V" + std::to_string(options.vbrQuality)));
+      args.push_back(Bare("-B"));
+      args.push_back(Number(options.maxVbrKbps));
+      break;
+    default:
+      break;
+  }
+}
+
+void AddMp3Channels(std::vector<CommandArg>& args, int channelIndex) {
+  static const char* const kLetters[] = {"m", "s", "j", "f", "d"};
+  args.push_back(Bare("-m"));
+  if (channelIndex >= 0 && channelIndex < 5) args.push_back(Bare(kLetters[channelIndex]));
+}
+
+void AddOggMode(std::vector<CommandArg>& args, const OggOptions& options) {
+  switch (options.mode) {
+    case 0:
+      args.push_back(Bare("-q"));
+      args.push_back(Bare(OggQualityText(options.quality)));
+      break;
+    case 1:
+      args.push_back(Bare("-m"));
+      args.push_back(Number(options.minKbps));
+      args.push_back(Bare("-M"));
+      args.push_back(Number(options.maxKbps));
+      break;
+    case 2:
+      args.push_back(Bare("-b"));
+      args.push_back(Number(options.cbrKbps));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+std::vector<CommandArg> Mp3Arguments(const Mp3Options& options, const TagTexts& tags,
+                                     const std::string& outPath) {
+  std::vector<CommandArg> args{Bare(options.program)};
+  AddMp3Mode(args, options);
+  AddMp3Channels(args, options.channelIndex);
+  args.push_back(Bare("-q"));
+  args.push_back(Number(options.qualityIndex));
+  AddTag(args, "--tt", tags.title);
+  AddTag(args, "--ta", tags.artist);
+  AddTag(args, "--tl", tags.album);
+  AddTag(args, "--tg", tags.genre);
+  AddTag(args, "--ty", tags.year);
+  AddTag(args, "--tn", tags.track);
+  args.push_back(Bare("-"));
+  args.push_back(Quoted(outPath));
+  return args;
+}
+
+std::vector<CommandArg> OggArguments(const OggOptions& options, const TagTexts& tags,
+                                     const std::string& outPath) {
+  std::vector<CommandArg> args{Bare("oggenc")};
+  if (options.channelIndex == 0) args.push_back(Bare("--downmix"));
+  AddTag(args, "-t", tags.title);
+  AddTag(args, "-a", tags.artist);
+  AddTag(args, "-l", tags.album);
+  AddTag(args, "-G", tags.genre);
+  AddTag(args, "-d", tags.year);
+  AddTag(args, "-N", tags.track);
+  AddOggMode(args, options);
+  args.push_back(Bare("-o"));
+  args.push_back(Quoted(outPath));
+  args.push_back(Bare("-"));
+  return args;
+}
+
+std::string OggQualityText(int sliderValue) {
+  // Written from whole numbers so that no locale can change the separator.
+  const int whole = sliderValue / 10;
+  const int tenth = std::abs(sliderValue % 10);
+  std::string text = (sliderValue < 0 && whole == 0) ? "-0" : std::to_string(whole);
+  if (tenth != 0) text += "." + std::to_string(tenth);
+  return text;
+}
+
+std::vector<CommandArg> AacArguments(const AacOptions& options, const TagTexts& tags,
+                                     const std::string& outPath) {
+  std::vector<CommandArg> args{Bare("faac")};
+  if (options.mode == 0) {
+    args.push_back(Bare("-q"));
+    args.push_back(Number(options.quality));
+  } else {
+    args.push_back(Bare("-b"));
+    args.push_back(Number(options.abrKbps));
+  }
+  if (options.outFormatIndex != 0) {
+    AddTag(args, "--title", tags.title);
+    AddTag(args, "--artist", tags.artist);
+    AddTag(args, "--album", tags.album);
+    AddTag(args, "--genre", tags.genre);
+    AddTag(args, "--year", tags.year);
+    AddTag(args, "--track", tags.track);
+  }
+  args.push_back(Bare("-o"));
+  args.push_back(Quoted(outPath));
+  args.push_back(Bare("-"));
+  return args;
+}
+
+}  // namespace sonvia
