@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace sonvia {
+
+// Tag texts of one row, columns 1 to 6: artist, title, album, genre, year, track number.
+using TagRow = std::array<std::string, 6>;
+
+inline constexpr const char* kSourceFolderToken = "[Eingabeverzeichnis]";
+
+// Drops \ / : * ? " < > | and every character below 32.
+std::string CleanTagText(const std::string& text);
+// Replaces the naming tokens in their fixed order by the cleaned column texts.
+std::string ApplyNamingMask(const std::string& mask, const TagRow& row);
+// The file name part of path (after the last '/').
+std::string FileNameOf(const std::string& path);
+// The folder part of path, without the trailing '/'; empty when there is none.
+std::string FolderOf(const std::string& path);
+// The file name without its last extension ("song.live.mp3" gives "song.live").
+std::string BaseNameOf(const std::string& path);
+// The extension from the last '.' of the file name, dot included, A-Z lower-cased.
+std::string LowerExtensionOf(const std::string& path);
+// The folder an output goes to, with a trailing '/': outDir, or the source's folder for the token.
+std::string OutputFolder(const std::string& outDir, const std::string& sourcePath);
+// ".mp3", ".wav", ".wma", ".ogg", the AAC extension by aacIndex, ".mp2"; empty for others.
+std::string OutputExtension(int formatIndex, int aacIndex);
+// path, or path with " (2)", " (3)"... before its extension, the first not in taken.
+std::string FirstFreePath(const std::string& path, const std::set<std::string>& taken);
+
+}  // namespace sonvia

@@ -1,0 +1,285 @@
+#include "TForm1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "BitrateTables.h"
+#include "Logo.h"
+#include "Platform.h"
+#include "SettingsIO.h"
+#include "TForm2.h"
+#include "TForm3.h"
+
+using sonvia::platform;
+
+namespace {
+template <class W>
+W* Place(QWidget* parent, const char* name, int x, int y, int w, int h,
+         const QString& text = {}) {
+  auto* widget = new W(parent);  // owned by parent
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(x, y, w, h);
+  if constexpr (requires { widget->setText(text); }) {
+    if (!text.isEmpty()) widget->setText(text);
+  } else if constexpr (requires { widget->setTitle(text); }) {
+    widget->setTitle(text);
+  }
+  return widget;
+}
+
+QFont Bold(QFont f, int points = 0) {
+  if (points > 0) f.setPointSize(points);
+  f.setBold(true);
+  return f;
+}
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Sonvia - Quellbach 2006 - v 1.0"));
+  QFont font(QStringLiteral("Sans Serif"));
+  font.setPointSize(8);
+  setFont(font);
+  setFixedSize(633, 521);
+  BuildLayout();
+  Connect();
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::AttachDialogs(TForm2* settings, TForm3* about) {
+  form2_ = settings;
+  form3_ = about;
+  form2_->SetSettingsFile(SettingsPath());
+  form2_->onApplyOutDir = [this](const QString& dir) { OutDir->setText(dir); };
+  form2_->onApplyInDir = [this](const QString& dir) { OpenDialogInitialDir = dir; };
+}
+
+void TForm1::BuildLayout() {
+  Panel1 = Place<QFrame>(this, "Panel1", 0, 0, 633, 70);
+  Panel1->setAutoFillBackground(true);
+  QPalette white = Panel1->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  Panel1->setPalette(white);
+  Image1 = Place<QLabel>(Panel1, "Image1", 32, 0, 70, 70);
+  Image1->setPixmap(sonvia::MakeLogo(70));
+  Label5 = Place<QLabel>(Panel1, "Label5", 128, 20, 345, 17,
+                         QStringLiteral("Sonvia von Quellbach 2006"));
+  Label5->setFont(Bold(font(), 10));
+  Label4 = Place<QLabel>(Panel1, "Label4", 128, 35, 265, 13,
+                         QStringLiteral("Ein Audio-Converter für Windows 2000 & XP"));
+  BitBtn3 = Place<QPushButton>(Panel1, "BitBtn3", 472, 8, 145, 25, QStringLiteral("Verlassen"));
+  BitBtn3->setFont(Bold(font()));
+  BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+  Button2 = Place<QPushButton>(Panel1, "Button2", 472, 40, 145, 25, QStringLiteral("Über ..."));
+  Bevel1 = Place<QFrame>(this, "Bevel1", 0, 70, 633, 16);
+  Bevel1->setFrameShape(QFrame::HLine);
+  Bevel1->setFrameShadow(QFrame::Sunken);
+  Bevel1->lower();
+  BuildFileGroup();
+  BuildOptionsGroup();
+  BitBtn1 = Place<QPushButton>(this, "BitBtn1", 8, 376, 401, 33,
+                               QStringLiteral("Datei(en) konvertieren..."));
+  BitBtn1->setFont(Bold(font(), 9));
+  BitBtn1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  BitBtn2 = Place<QPushButton>(this, "BitBtn2", 416, 376, 209, 33, QStringLiteral("Abbrechen"));
+  BitBtn2->setFont(Bold(font()));
+  BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  BuildProgressGroup();
+}
+
+void TForm1::BuildFileGroup() {
+  GroupBox1 = Place<QGroupBox>(this, "GroupBox1", 8, 72, 617, 217, QStringLiteral(" Dateiliste "));
+  BitBtn5 = Place<QPushButton>(GroupBox1, "BitBtn5", 8, 16, 121, 25,
+                               QStringLiteral("Hinzufügen ..."));
+  BitBtn6 = Place<QPushButton>(GroupBox1, "BitBtn6", 128, 16, 121, 25,
+                               QStringLiteral("Entfernen"));
+  BitBtn7 = Place<QPushButton>(GroupBox1, "BitBtn7", 248, 16, 121, 25,
+                               QStringLiteral("Tags bearbeiten"));
+  BitBtn4 = Place<QPushButton>(GroupBox1, "BitBtn4", 368, 16, 121, 25,
+                               QStringLiteral("Abspielen"));
+  BitBtn8 = Place<QPushButton>(GroupBox1, "BitBtn8", 488, 16, 121, 25,
+                               QStringLiteral("Liste leeren"));
+  FileList = Place<QListWidget>(GroupBox1, "FileList", 8, 48, 601, 161);
+  TagGrid = Place<QTableWidget>(GroupBox1, "TagGrid", 8, 48, 601, 161);
+  TagGrid->setColumnCount(7);
+  TagGrid->horizontalHeader()->setDefaultSectionSize(120);
+  TagGrid->horizontalHeader()->setSectionsMovable(true);
+  TagGrid->verticalHeader()->setDefaultSectionSize(18);
+  TagGrid->verticalHeader()->setVisible(false);
+  TagGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  TagGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  TagGrid->setTabKeyNavigation(true);
+  TagGrid->hide();
+  ResetTagGrid();
+  GroupBox1->setAcceptDrops(true);
+  GroupBox1->installEventFilter(this);
+}
+
+void TForm1::BuildOptionsGroup() {
+  GroupBox2 = Place<QGroupBox>(this, "GroupBox2", 8, 296, 617, 73, QStringLiteral("Optionen"));
+  Label2 = Place<QLabel>(GroupBox2, "Label2", 8, 24, 113, 13, QStringLiteral("Ausgabeformat:"));
+  cbFormat = Place<QComboBox>(GroupBox2, "cbFormat", 8, 40, 177, 21);
+  cbFormat->addItems({QStringLiteral("MPEG-1 Audio Layer 3 (MP3)"), QStringLiteral("WAVE (WAV)"),
+                      QStringLiteral("Windows Media Audio (WMA)"),
+                      QStringLiteral("Vorbis OGG (OGG)"),
+                      QStringLiteral("Advanced Audio Codec (AAC)"),
+                      QStringLiteral("MPEG-1 Audio Layer 2 (MP2)")});
+  cbFormat->setCurrentIndex(0);
+  Label1 = Place<QLabel>(GroupBox2, "Label1", 192, 24, 113, 13,
+                         QStringLiteral("Ausgabeverzeichniss:"));
+  OutDir = Place<QLineEdit>(GroupBox2, "OutDir", 192, 40, 249, 21);
+  Button3 = Place<QPushButton>(GroupBox2, "Button3", 448, 40, 25, 25, QStringLiteral("..."));
+  BitBtn9 = Place<QPushButton>(GroupBox2, "BitBtn9", 480, 40, 129, 25,
+                               QStringLiteral("Einstellungen"));
+  BitBtn9->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+}
+
+void TForm1::BuildProgressGroup() {
+  GroupBox3 = Place<QGroupBox>(this, "GroupBox3", 8, 416, 617, 97, QStringLiteral("Fortschritt"));
+  Label6 = Place<QLabel>(GroupBox3, "Label6", 8, 24, 49, 13, QStringLiteral("Aktuell:"));
+  ProgressBar1 = Place<QProgressBar>(GroupBox3, "ProgressBar1", 64, 24, 537, 16);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  Label7 = Place<QLabel>(GroupBox3, "Label7", 8, 48, 49, 13, QStringLiteral("Gesamt:"));
+  ProgressBar2 = Place<QProgressBar>(GroupBox3, "ProgressBar2", 64, 48, 537, 16);
+  ProgressBar2->setRange(0, 100);
+  ProgressBar2->setValue(0);
+  ProgressBar2->setTextVisible(false);
+  Label3 = Place<QLabel>(GroupBox3, "Label3", 8, 72, 593, 13, QStringLiteral("Dateiinfo"));
+  cbShutdownWhenDone =
+      Place<QCheckBox>(GroupBox3, "cbShutdownWhenDone", 304, 72, 305, 17,
+                       QStringLiteral("Nach Beendigung des Vorgangs Computer herunterfahren."));
+}
+
+void TForm1::Connect() {
+  connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+  connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+  connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+  connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
+  connect(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
+  connect(BitBtn7, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
+  connect(BitBtn8, &QPushButton::clicked, this, &TForm1::BitBtn8Click);
+  connect(BitBtn9, &QPushButton::clicked, this, &TForm1::BitBtn9Click);
+}
+
+void TForm1::FormCreate() {
+  StartDir = QDir::currentPath();
+  audioReady_ = sonvia::bass::BASS_Init(-1, 44100, 0, nullptr, nullptr);
+  if (!audioReady_) {
+    platform().ShowMessage(QStringLiteral("Diese Applikation wird nicht lauffähig sein!"),
+                           QStringLiteral("Fehler"), sonvia::MessageIcon::Information);
+  }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  FormShow();
+}
+
+void TForm1::FormShow() {
+  LoadSettings();
+  OpenDialogInitialDir = form2_->DefaultInDir->text();
+  OutDir->setText(form2_->DefaultOutDir->text());
+  static const char* kHeaders[] = {"", "Interpret", "Titel", "Album", "Genre", "Jahr", "TrackNr."};
+  QStringList headers;
+  for (const char* h : kHeaders) headers << QString::fromUtf8(h);
+  TagGrid->setHorizontalHeaderLabels(headers);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (batchRunning_) {
+    // The running conversion still uses the audio layer: end the batch first, then close.
+    CancelRequested = true;
+    closeAfterBatch_ = true;
+    event->ignore();
+    return;
+  }
+  FormClose();
+  if (form3_) form3_->close();
+  if (form2_) form2_->close();
+  event->accept();
+}
+
+void TForm1::FormClose() {
+  sonvia::bass::BASS_Free();
+  audioReady_ = false;
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (BitBtn1->isEnabled()) BitBtn1->click();
+      return;
+    case Qt::Key_Escape:
+      BitBtn2->click();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+void TForm1::BitBtn2Click() { CancelRequested = true; }
+
+void TForm1::BitBtn3Click() {
+  BitBtn2->click();
+  close();
+}
+
+void TForm1::Button2Click() { platform().ShowModal(*form3_); }
+
+void TForm1::Button3Click() {
+  OutDir->setText(platform().PickFolder(QStringLiteral("Bitte wählen Sie den Speicherort aus.")));
+}
+
+void TForm1::BitBtn9Click() {
+  LoadSettings();
+  static constexpr int kTabByFormat[] = {1, 0, 3, 2, 4};
+  int format = cbFormat->currentIndex();
+  if (format >= 0 && format < 5) form2_->PageControl1->setCurrentIndex(kTabByFormat[format]);
+  platform().ShowModal(*form2_);
+}
+
+std::string TForm1::SettingsPath() const { return (StartDir + QStringLiteral("/settings.ini")).toStdString(); }
+
+void TForm1::LoadSettings() { sonvia::LoadSettings(*form2_, SettingsPath()); }
+
+void TForm1::SaveSettings() {
+  if (auto error = sonvia::SaveSettings(*form2_, SettingsPath())) {
+    platform().ShowMessage(QString::fromStdString(*error), platform().ApplicationTitle(),
+                           sonvia::MessageIcon::Error);
+  }
+}
+
+int TForm1::BitrateFromIndex(int index) const {
+  return sonvia::BitrateFromIndex(index, cbFormat->currentIndex() == 5);
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "AudioLibrary.h"
+#include "Naming.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+class TForm2;
+class TForm3;
+
+// The main window: file list and tag table, output options, the batch and its conversions.
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The settings dialog and the About window, created after this window.
+  void AttachDialogs(TForm2* settings, TForm3* about);
+
+  // Controls, named as in the window's design.
+  QFrame* Panel1 = nullptr;
+  QLabel* Image1 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* Label4 = nullptr;
+  QPushButton* BitBtn3 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QFrame* Bevel1 = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QPushButton* BitBtn5 = nullptr;
+  QPushButton* BitBtn6 = nullptr;
+  QPushButton* BitBtn7 = nullptr;
+  QPushButton* BitBtn4 = nullptr;
+  QPushButton* BitBtn8 = nullptr;
+  QListWidget* FileList = nullptr;
+  QTableWidget* TagGrid = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QLabel* Label2 = nullptr;
+  QComboBox* cbFormat = nullptr;
+  QLabel* Label1 = nullptr;
+  QLineEdit* OutDir = nullptr;
+  QPushButton* Button3 = nullptr;
+  QPushButton* BitBtn9 = nullptr;
+  QPushButton* BitBtn1 = nullptr;
+  QPushButton* BitBtn2 = nullptr;
+  QGroupBox* GroupBox3 = nullptr;
+  QLabel* Label6 = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QLabel* Label7 = nullptr;
+  QProgressBar* ProgressBar2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QCheckBox* cbShutdownWhenDone = nullptr;
+
+  // Batch state.
+  QString StartDir;
+  bool CancelRequested = false;
+  std::int32_t CurrentIndex = 0;
+  QString CurrentOutputFile;
+  // Initial folder of the file-open dialog.
+  QString OpenDialogInitialDir;
+
+  // Handlers.
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void BitBtn1Click();  // the batch
+  void BitBtn2Click();
+  void BitBtn3Click();
+  void Button2Click();
+  void Button3Click();
+  void BitBtn4Click();
+  void BitBtn5Click();
+  void BitBtn6Click();
+  void BitBtn7Click();
+  void BitBtn8Click();
+  void BitBtn9Click();
+
+  // Settings.
+  void LoadSettings();
+  void SaveSettings();
+  int BitrateFromIndex(int index) const;
+  std::string SettingsPath() const;
+
+  // File list and tag table.
+  void AddFiles(const QStringList& paths);
+  // Text of column c (by shown position) of table row r (row 0 is the header).
+  QString Cell(int column, int row) const;
+  void SetCell(int column, int row, const QString& text);
+  int DataRowCount() const;
+  void ResetTagGrid();
+  sonvia::TagRow TagTexts(int row) const;
+
+  // Conversion routines: true when converted, and after a cancel.
+  bool ConvertToWav(const QString& source, const QString& output);
+  bool ConvertToMp3(const QString& source, const QString& output);
+  bool ConvertToOgg(const QString& source, const QString& output);
+  bool ConvertToAac(const QString& source, const QString& output);
+  bool ConvertToWma(const QString& source, const QString& output);
+  sonvia::bass::HSTREAM OpenSourceStream(const QString& source);
+  void ReportProgress(sonvia::bass::HSTREAM stream, bool wavForm = false);
+
+  void ShutdownComputer();
+  bool BatchRunning() const { return batchRunning_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildLayout();
+  void BuildFileGroup();
+  void BuildOptionsGroup();
+  void BuildProgressGroup();
+  void Connect();
+  void SetBatchControlsEnabled(bool enabled);
+  bool PrepareOutputFolder();
+  QString OutputPathFor(int index);
+  bool ConvertEntry(int formatIndex, const QString& source, const QString& output);
+  void FinishCancel();
+  void EndBatch();
+  void RunBatch();
+  bool RunEncoder(sonvia::bass::HSTREAM stream, const std::string& commandLine);
+  void FailOutput(const QString& output);
+  void SetBars(int current, int overall);
+  QStringList ExpandDropped(const QStringList& paths) const;
+
+  TForm2* form2_ = nullptr;
+  TForm3* form3_ = nullptr;
+  bool audioReady_ = false;
+  bool batchRunning_ = false;
+  bool closeAfterBatch_ = false;
+  bool shown_ = false;
+  std::set<std::string> batchSources_;  // resolved source paths of the running batch
+  std::set<std::string> batchWritten_;  // resolved outputs written by the running batch
+};

@@ -1,0 +1,210 @@
+// File list and tag table of the main window.
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <algorithm>
+
+#include "Platform.h"
+#include "TForm1.h"
+#include "TagFilling.h"
+
+using sonvia::platform;
+
+namespace {
+struct FileType {
+  const char* text;
+  const char* patterns;
+};
+constexpr FileType kFileTypes[] = {
+    {"MP3-Datei(en)", "*.mp3"},
+    {"WAVE-Datei(en)", "*.wav"},
+    {"Windows Media Audio-Datei(en)", "*.wma"},
+    {"OGG-Vorbis-Datei(en)", "*.ogg"},
+    {"AAC/MPEG Audio Layer 4-Datei(en)", "*.aac *.mp4"},
+    {"MPEG Audio Layer 1/2-Datei(en)", "*.mp1 *.mp2"},
+    {"AIFF-Datei(en)", "*.aiff"},
+    {"FLAC-Datei(en)", "*.flac"},
+    {"Musepack-Datei(en)", "*.mpc"},
+    {"Monkey's Audio-Datei(en)", "*.ape"},
+    {"Alle unterstützten Formate",
+     "*.mp3 *.wav *.wma *.ogg *.aac *.mp4 *.mp1 *.mp2 *.aiff *.flac *.ape *.mpc"},
+};
+constexpr int kAllSupported = 10;
+
+QStringList FileFilters() {
+  QStringList filters;
+  for (const FileType& t : kFileTypes) {
+    filters << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(t.text),
+                                             QString::fromLatin1(t.patterns));
+  }
+  return filters;
+}
+
+bool IsSupported(const QString& path) {
+  static const QStringList kPatterns =
+      QString::fromLatin1(kFileTypes[kAllSupported].patterns).split(QLatin1Char(' '));
+  const QString name = QFileInfo(path).fileName();
+  return std::any_of(kPatterns.begin(), kPatterns.end(), [&](const QString& p) {
+    return name.endsWith(p.mid(1), Qt::CaseInsensitive);
+  });
+}
+
+QTableWidgetItem* FixedItem(const QString& text) {
+  auto* item = new QTableWidgetItem(text);  // owned by the table
+  item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+  item->setBackground(QApplication::palette().brush(QPalette::Button));
+  return item;
+}
+}  // namespace
+
+QString TForm1::Cell(int column, int row) const {
+  int logical = TagGrid->horizontalHeader()->logicalIndex(column);
+  if (logical < 0) return {};
+  if (row == 0) {
+    const QTableWidgetItem* header = TagGrid->horizontalHeaderItem(logical);
+    return header ? header->text() : QString();
+  }
+  const QTableWidgetItem* item = TagGrid->item(row - 1, logical);
+  return item ? item->text() : QString();
+}
+
+void TForm1::SetCell(int column, int row, const QString& text) {
+  int logical = TagGrid->horizontalHeader()->logicalIndex(column);
+  if (logical < 0 || row < 1 || row > TagGrid->rowCount()) return;
+  if (logical == 0) {
+    TagGrid->setItem(row - 1, 0, FixedItem(text));
+  } else if (QTableWidgetItem* item = TagGrid->item(row - 1, logical)) {
+    item->setText(text);
+  } else {
+    TagGrid->setItem(row - 1, logical, new QTableWidgetItem(text));
+  }
+}
+
+int TForm1::DataRowCount() const { return TagGrid->rowCount(); }
+
+void TForm1::ResetTagGrid() {
+  TagGrid->clearContents();
+  TagGrid->setRowCount(1);
+  TagGrid->setItem(0, 0, FixedItem(QString()));
+}
+
+sonvia::TagRow TForm1::TagTexts(int row) const {
+  sonvia::TagRow texts;
+  for (int c = 1; c <= 6; ++c) texts[c - 1] = Cell(c, row).toStdString();
+  return texts;
+}
+
+void TForm1::BitBtn5Click() {
+  QStringList files = platform().PickFiles(OpenDialogInitialDir, FileFilters(), kAllSupported);
+  if (files.isEmpty()) return;
+  AddFiles(files);
+}
+
+void TForm1::AddFiles(const QStringList& paths) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  CancelRequested = false;
+  for (const QString& path : paths) {
+    FileList->addItem(path);
+    int row = FileList->count();
+    TagGrid->setRowCount(row);
+    for (int c = 0; c < 7; ++c) TagGrid->setItem(row - 1, c, nullptr);
+    FileList->repaint();
+    SetCell(0, row, QFileInfo(path).fileName());
+    if (auto cells = sonvia::ReadTagCells(path.toStdString())) {
+      for (int c = 1; c <= 6; ++c) SetCell(c, row, QString::fromStdString((*cells)[c - 1]));
+    }
+  }
+  if (FileList->count() > 0) FileList->setCurrentRow(0);
+  QApplication::restoreOverrideCursor();
+}
+
+void TForm1::BitBtn6Click() {
+  int k = FileList->currentRow();
+  if (k < 0) return;
+  delete FileList->takeItem(k);
+  if (FileList->count() == 0) {
+    ResetTagGrid();
+  } else {
+    TagGrid->removeRow(k);
+  }
+  if (k > 0) {
+    FileList->setCurrentRow(k - 1);
+  } else {
+    FileList->setCurrentRow(-1);
+    FileList->clearSelection();
+  }
+}
+
+void TForm1::BitBtn7Click() {
+  if (TagGrid->isVisible()) {
+    TagGrid->hide();
+    BitBtn7->setText(QStringLiteral("Tags bearbeiten"));
+  } else {
+    TagGrid->show();
+    TagGrid->raise();
+    BitBtn7->setText(QStringLiteral("Dateien anzeigen"));
+  }
+}
+
+void TForm1::BitBtn4Click() {
+  if (!TagGrid->isHidden() || FileList->count() == 0) return;
+  QListWidgetItem* item = FileList->currentItem();
+  if (!item || FileList->currentRow() < 0) return;
+  QFileInfo info(item->text());
+  platform().ShellOpen(info.fileName(), info.path() + QLatin1Char('/'));
+}
+
+void TForm1::BitBtn8Click() {
+  FileList->clear();
+  ResetTagGrid();
+}
+
+QStringList TForm1::ExpandDropped(const QStringList& paths) const {
+  QStringList files;
+  for (const QString& path : paths) {
+    QFileInfo info(path);
+    if (!info.isDir()) {
+      if (info.isFile()) files << path;
+      continue;
+    }
+    QStringList found;
+    QDirIterator it(path, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QString file = it.next();
+      if (IsSupported(file)) found << file;
+    }
+    std::sort(found.begin(), found.end());
+    files << found;
+  }
+  return files;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == GroupBox1 && event->type() == QEvent::DragEnter) {
+    auto* drag = static_cast<QDragEnterEvent*>(event);
+    if (drag->mimeData()->hasUrls()) drag->acceptProposedAction();
+    return true;
+  }
+  if (watched == GroupBox1 && event->type() == QEvent::Drop) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    QStringList paths;
+    for (const QUrl& url : drop->mimeData()->urls()) {
+      if (url.isLocalFile()) paths << url.toLocalFile();
+    }
+    QStringList files = ExpandDropped(paths);
+    if (!files.isEmpty()) AddFiles(files);
+    drop->acceptProposedAction();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}

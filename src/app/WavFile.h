@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace sonvia {
+
+// The output file of the WAV writer: created (or emptied), written at its end, and finished by
+// writing the two size fields of the 44-byte header.
+class WavFile {
+ public:
+  // The error text (naming the path and the system's reason) when the file cannot be created.
+  std::optional<std::string> Create(const std::string& path);
+  bool Write(const void* data, std::size_t size);
+  // Writes RIFF size = file size - 8 and data size = file size - 44 (0xFFFFFFFF for an
+  // output of 4 GiB or more), then closes. False when anything failed.
+  bool Finish();
+  // Closes and deletes the file (a regular file only).
+  void Remove();
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
+  std::string path_;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace sonvia
