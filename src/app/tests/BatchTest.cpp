@@ -1,0 +1,368 @@
+#include <sys/resource.h>
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <csignal>
+
+#include "AppFixture.h"
+#include "TForm2.h"
+
+namespace sonvia::test {
+namespace {
+
+const QString kDone = QStringLiteral("Vorgang erfolgreich beendet.");
+
+class Batch : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    out_ = MakeDir("out");
+    f1()->OutDir->setText(out_);
+    f1()->cbFormat->setCurrentIndex(1);  // WAV
+    connect_ = QObject::connect(f1()->FileList->model(), &QAbstractItemModel::dataChanged,
+                                [this](const QModelIndex& index) {
+                                  marks_ << index.data().toString();
+                                });
+  }
+  void TearDown() override {
+    QObject::disconnect(connect_);
+    AppTest::TearDown();
+  }
+  // A short WAV tone at dir/name.
+  QString Tone(const QString& name, double seconds = 0.3) {
+    QString path = Path(name);
+    MakeTone(path, seconds, 44100, 2);
+    return path;
+  }
+  void Convert() { f1()->BitBtn1->click(); }
+  QStringList OutFiles() const { return QDir(out_).entryList(QDir::Files, QDir::Name); }
+
+  QString out_;
+  QStringList marks_;
+  QMetaObject::Connection connect_;
+};
+
+TEST_F(Batch, NamesByTheMaskWithCleanedTags) {
+  Add({Tone("a.wav")});
+  f1()->SetCell(1, 1, "A/B");
+  f1()->SetCell(2, 1, "Was? Wann");
+  Convert();
+  EXPECT_EQ(OutFiles(), QStringList({"AB - Was Wann.wav"}));
+  EXPECT_EQ(marks_, QStringList({" [DONE] " + Path("a.wav")}));
+  EXPECT_EQ(f1()->FileList->count(), 0);
+  EXPECT_EQ(f1()->DataRowCount(), 1);
+  ASSERT_EQ(sp().messages.size(), 1u);
+  EXPECT_EQ(sp().messages[0].text, kDone);
+  EXPECT_EQ(sp().messages[0].caption, "Fertig");
+  EXPECT_EQ(sp().messages[0].icon, MessageIcon::Information);
+  EXPECT_EQ(sp().ApplicationTitle(), "Sonvia");
+  EXPECT_TRUE(f1()->GroupBox1->isEnabled());
+  EXPECT_TRUE(f1()->GroupBox2->isEnabled());
+  EXPECT_TRUE(f1()->BitBtn1->isEnabled());
+}
+
+TEST_F(Batch, WithoutTheWarningEmptyTagsGiveTheBareMask) {
+  f2()->cbWarnIfLessInfo->setChecked(false);
+  Add({Tone("a.wav")});
+  Convert();
+  EXPECT_EQ(OutFiles(), QStringList({" - .wav"}));
+}
+
+TEST_F(Batch, TheWarningNamesTheEntryAndFallsBackToTheSourceName) {
+  Add({Tone("one.wav"), Tone("two.wav"), Tone("three.wav")});
+  for (int row : {1, 2}) {
+    f1()->SetCell(1, row, "Art");
+    f1()->SetCell(2, row, QStringLiteral("T%1").arg(row));
+  }
+  f1()->SetCell(1, 3, "Art");
+  Convert();
+  EXPECT_EQ(OutFiles(), QStringList({"Art - T1.wav", "Art - T2.wav", "three.wav"}));
+  ASSERT_EQ(sp().messages.size(), 2u);
+  EXPECT_EQ(sp().messages[0].text,
+            "Titel Nr 3 hat anscheinend wenige oder keine Tag-Angabe.\r"
+            "Die Datei wird nach der Quelldatei benannt...");
+  EXPECT_EQ(sp().messages[0].caption, "Information");
+  EXPECT_EQ(sp().messages[0].icon, MessageIcon::Information);
+  EXPECT_GE(sp().restoreRequests, 1);
+}
+
+TEST_F(Batch, SourceNamingKeepsInnerDots) {
+  f2()->rbNamingNoChange->setChecked(true);
+  Add({Tone("song.live.wav")});
+  Convert();
+  EXPECT_EQ(OutFiles(), QStringList({"song.live.wav"}));
+}
+
+TEST_F(Batch, OutputFolderWithOrWithoutSeparatorAndBesideTheSource) {
+  Add({Tone("x.wav")});
+  f1()->SetCell(1, 1, "A");
+  f1()->SetCell(2, 1, "B");
+  f1()->OutDir->setText(out_ + "/");
+  Convert();
+  EXPECT_EQ(OutFiles(), QStringList({"A - B.wav"}));
+
+  MakeDir("src");
+  Add({Tone("src/y.wav")});
+  f1()->SetCell(1, 1, "C");
+  f1()->SetCell(2, 1, "D");
+  f1()->OutDir->setText("[Eingabeverzeichnis]");
+  Convert();
+  EXPECT_TRUE(QFile::exists(Path("src/C - D.wav")));
+}
+
+TEST_F(Batch, CreatesOneMissingFolderLevelButNotTwo) {
+  Add({Tone("x.wav")});
+  f1()->SetCell(1, 1, "A");
+  f1()->SetCell(2, 1, "B");
+  f1()->OutDir->setText(Path("new"));
+  Convert();
+  EXPECT_TRUE(QFile::exists(Path("new/A - B.wav")));
+
+  for (const QString& bad : {Path("deep/er"), QString()}) {
+    sp().messages.clear();
+    Add({Tone("x.wav")});
+    f1()->OutDir->setText(bad);
+    Convert();
+    ASSERT_EQ(sp().messages.size(), 1u);
+    EXPECT_EQ(sp().messages[0].text, "Pfad ist ungültig");
+    EXPECT_EQ(sp().messages[0].caption, "Fehler");
+    EXPECT_EQ(sp().messages[0].icon, MessageIcon::Question);
+    EXPECT_EQ(f1()->FileList->count(), 1) << "the list stays";
+    EXPECT_TRUE(f1()->GroupBox1->isEnabled());
+    EXPECT_TRUE(f1()->BitBtn1->isEnabled());
+    EXPECT_FALSE(QDir(Path("deep")).exists());
+    f1()->BitBtn8->click();
+  }
+}
+
+TEST_F(Batch, CancelDuringTheSecondOfThreeDeletesItsOutputAndSkipsTheRest) {
+  f2()->rbNamingNoChange->setChecked(true);
+  Add({Tone("one.wav", 1), Tone("two.wav", 1), Tone("three.wav", 1)});
+  bool clicked = false;
+  QString title, status;
+  sp().onProcessEvents = [&] {
+    if (f1()->CurrentIndex == 1 && !clicked && f1()->ProgressBar1->value() > 10) {
+      clicked = true;
+      EXPECT_FALSE(f1()->GroupBox1->isEnabled());
+      EXPECT_TRUE(f1()->BitBtn2->isEnabled());
+      f1()->BitBtn2->click();
+      title = sp().ApplicationTitle();
+      status = f1()->Label3->text();
+    }
+  };
+  QString statusAtCancel;
+  sp().onMessage = [&](const ScriptedPlatform::Message& m) {
+    if (m.caption == "Abbruch") statusAtCancel = f1()->Label3->text();
+  };
+  Convert();
+  ASSERT_TRUE(clicked);
+  EXPECT_EQ(OutFiles(), QStringList({"one.wav"}));
+  ASSERT_EQ(sp().messages.size(), 2u);
+  EXPECT_EQ(sp().messages[0].text,
+            "Aktion wurde Abbgebrochen. Unvollständige Datei \r\"two.wav\"\rwurde gelöscht.");
+  EXPECT_EQ(sp().messages[0].caption, "Abbruch");
+  EXPECT_EQ(sp().messages[0].icon, MessageIcon::Information);
+  EXPECT_EQ(statusAtCancel, "Abbgebrochen");
+  EXPECT_EQ(sp().messages[1].text, kDone);
+  EXPECT_EQ(marks_.size(), 2);
+  EXPECT_EQ(f1()->ProgressBar1->value(), 0);
+  EXPECT_EQ(f1()->ProgressBar2->value(), 0);
+  EXPECT_FALSE(f1()->CancelRequested);
+  EXPECT_EQ(f1()->FileList->count(), 0);
+  EXPECT_TRUE(title.startsWith("Sonvia - ")) << title.toStdString();
+}
+
+TEST_F(Batch, DeleteAfterConvertingRemovesOnlyConvertedSources) {
+  f2()->cbDeleteAfterConverting->setChecked(true);
+  f2()->rbNamingNoChange->setChecked(true);
+  const QString good = Tone("good.wav", 1), bad = Path("bad.aif"), cut = Tone("cut.wav", 1);
+  WriteFile(bad, "not audio");
+  Add({good, bad, cut});
+  sp().onProcessEvents = [&] {
+    if (f1()->CurrentIndex == 2) f1()->BitBtn2->click();
+  };
+  Convert();
+  EXPECT_FALSE(QFile::exists(good));
+  EXPECT_TRUE(QFile::exists(bad));
+  EXPECT_TRUE(QFile::exists(cut));
+  EXPECT_EQ(marks_, QStringList({" [DONE] " + good, " [ERROR] " + bad, " [DONE] " + cut}));
+}
+
+TEST_F(Batch, AFailingBatchStillEndsAndEmptiesTheList) {
+  WriteFile(Path("a.aif"), "x");
+  WriteFile(Path("noext"), "x");
+  WriteFile(Path("c.m4a"), "x");
+  Add({Path("a.aif"), Path("noext"), Path("c.m4a")});
+  Convert();
+  EXPECT_TRUE(OutFiles().isEmpty());
+  EXPECT_EQ(marks_.size(), 3);
+  for (const QString& m : marks_) EXPECT_TRUE(m.startsWith(" [ERROR] ")) << m.toStdString();
+  EXPECT_EQ(f1()->FileList->count(), 0);
+  EXPECT_EQ(MessageTexts(), QStringList({kDone}));
+  EXPECT_EQ(f1()->Label3->text(), "Es ist ein Fehler aufgetreten!");
+}
+
+TEST_F(Batch, BrokenRealFilesGiveACleanError) {
+  const QStringList broken = {"broken-segfault.wav", "broken-zerodiv.ape", "broken-segfault.mpc",
+                              "broken-empty-0byte.mp3"};
+  QStringList paths;
+  for (const QString& name : broken) {
+    paths << Path(name);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SONVIA_TESTDATA_DIR "/app/") + name, paths.back()));
+  }
+  f2()->rbNamingNoChange->setChecked(true);
+  Add(paths);
+  Convert();
+  ASSERT_EQ(marks_.size(), broken.size());
+  for (const QString& m : marks_) EXPECT_TRUE(m.startsWith(" [ERROR] ")) << m.toStdString();
+  EXPECT_TRUE(OutFiles().isEmpty());
+  for (const QString& p : paths) EXPECT_TRUE(QFile::exists(p));
+}
+
+TEST_F(Batch, ProgressTextsFollowEveryBlock) {
+  f2()->rbNamingNoChange->setChecked(true);
+  Add({Tone("a.wav", 1), Tone("b.wav", 1)});
+  QStringList titles, statuses;
+  sp().onProcessEvents = [&] {
+    titles << sp().ApplicationTitle();
+    statuses << f1()->Label3->text();
+  };
+  Convert();
+  ASSERT_GT(titles.size(), 10);
+  QRegularExpression status(R"(^Fortschritt: Aktuelle Datei: (\d+)% \| Gesamt: (\d+)%$)");
+  int lastOverall = -1;
+  for (const QString& s : statuses.mid(1)) {
+    if (!s.startsWith("Fortschritt")) continue;
+    auto m = status.match(s);
+    ASSERT_TRUE(m.hasMatch()) << s.toStdString();
+    EXPECT_GE(m.captured(2).toInt(), lastOverall);
+    lastOverall = m.captured(2).toInt();
+  }
+  EXPECT_GE(lastOverall, 95);
+  EXPECT_TRUE(titles.contains("Sonvia - 25%") || titles.contains("Sonvia - 24%") ||
+              titles.contains("Sonvia - 26%"));
+  // The WAV writer leaves the bars at the last block's values.
+  EXPECT_GE(f1()->ProgressBar2->value(), 195);
+}
+
+TEST_F(Batch, AnOutputOverItsOwnSourceIsRefused) {
+  f2()->rbNamingNoChange->setChecked(true);
+  f1()->OutDir->setText("[Eingabeverzeichnis]");
+  const QString source = Tone("same.wav");
+  const QByteArray before = ReadFile(source);
+  f2()->cbDeleteAfterConverting->setChecked(true);
+  f1()->CancelRequested = true;  // pressed while idle
+  Add({source});
+  f1()->CancelRequested = true;
+  Convert();
+  EXPECT_EQ(marks_, QStringList({" [ERROR] " + source}));
+  EXPECT_EQ(ReadFile(source), before);
+  EXPECT_EQ(MessageTexts(), QStringList({kDone}));
+}
+
+TEST_F(Batch, EqualNamesInOneBatchCountUpInsteadOfReplacing) {
+  f2()->NamingMask->setText("fest");
+  f2()->cbWarnIfLessInfo->setChecked(false);
+  WriteFile(out_ + "/old.wav", "old");
+  Add({Tone("a.wav"), Tone("b.wav", 0.5), Tone("c.wav")});
+  Convert();
+  EXPECT_EQ(OutFiles(), QStringList({"fest (2).wav", "fest (3).wav", "fest.wav", "old.wav"}));
+  EXPECT_GT(ReadFile(out_ + "/fest (2).wav").size(), ReadFile(out_ + "/fest.wav").size());
+}
+
+TEST_F(Batch, AFileThatExistedBeforeIsReplaced) {
+  f2()->rbNamingNoChange->setChecked(true);
+  WriteFile(out_ + "/a.wav", QByteArray(300000, 'z'));
+  Add({Tone("a.wav")});
+  Convert();
+  WavInfo w = ReadWav(out_ + "/a.wav");
+  ASSERT_TRUE(w.ok);
+  EXPECT_EQ(w.fileSize, 44 + static_cast<qint64>(w.dataSize));
+}
+
+TEST_F(Batch, AFullDiskFailsTheEntryAndRemovesThePartialOutput) {
+  f2()->rbNamingNoChange->setChecked(true);
+  f2()->cbDeleteAfterConverting->setChecked(true);
+  const QString source = Tone("big.wav", 2);
+  Add({source});
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 100000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  Convert();
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(marks_, QStringList({" [ERROR] " + source}));
+  EXPECT_TRUE(OutFiles().isEmpty());
+  EXPECT_TRUE(QFile::exists(source));
+}
+
+TEST_F(Batch, AnUncreatableOutputStopsTheBatchWithTheErrorBox) {
+  f2()->rbNamingNoChange->setChecked(true);
+  const QString first = Tone("first.wav"), second = Tone("second.wav");
+  MakeDir("out/first.wav");  // a folder where the file should go
+  Add({first, second});
+  Convert();
+  ASSERT_EQ(sp().messages.size(), 1u);
+  EXPECT_TRUE(sp().messages[0].text.startsWith("Cannot create file \"" + out_ + "/first.wav\""))
+      << sp().messages[0].text.toStdString();
+  EXPECT_EQ(sp().messages[0].caption, sp().ApplicationTitle());
+  EXPECT_EQ(Entries(), QStringList({first, second})) << "list and marks stay";
+  EXPECT_FALSE(QFile::exists(out_ + "/second.wav"));
+  EXPECT_TRUE(f1()->GroupBox1->isEnabled());
+  EXPECT_TRUE(f1()->BitBtn1->isEnabled());
+}
+
+TEST_F(Batch, ExitDuringABatchEndsItAsCancelledThenCloses) {
+  f2()->rbNamingNoChange->setChecked(true);
+  Add({Tone("a.wav", 1), Tone("b.wav", 1)});
+  bool clicked = false;
+  sp().onProcessEvents = [&] {
+    if (!clicked) {
+      clicked = true;
+      f1()->BitBtn3->click();
+      EXPECT_TRUE(f1()->isVisible()) << "closes only after the batch";
+    }
+  };
+  Convert();
+  EXPECT_FALSE(f1()->isVisible());
+  EXPECT_TRUE(OutFiles().isEmpty());
+  ASSERT_EQ(sp().messages.size(), 2u);
+  EXPECT_EQ(sp().messages[0].caption, "Abbruch");
+  EXPECT_EQ(sp().messages[1].text, kDone);
+}
+
+TEST_F(Batch, ShutdownWhenDoneAsksTheSystemInsteadOfReporting) {
+  f2()->rbNamingNoChange->setChecked(true);
+  f1()->cbShutdownWhenDone->setChecked(true);
+  Add({Tone("a.wav")});
+  Convert();
+  EXPECT_EQ(sp().shutdownRequests, 1);
+  EXPECT_TRUE(sp().messages.empty());
+  EXPECT_FALSE(f1()->isVisible());
+}
+
+TEST_F(Batch, EnterStartsTheBatch) {
+  f2()->rbNamingNoChange->setChecked(true);
+  Add({Tone("a.wav")});
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(f1(), &enter);
+  EXPECT_EQ(OutFiles(), QStringList({"a.wav"}));
+}
+
+TEST_F(Batch, AnEmptyListDoesNothing) {
+  Convert();
+  EXPECT_TRUE(sp().messages.empty());
+}
+
+}  // namespace
+}  // namespace sonvia::test

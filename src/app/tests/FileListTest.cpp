@@ -1,0 +1,154 @@
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QMimeData>
+#include <QTableWidget>
+#include <QUrl>
+
+#include "AppFixture.h"
+
+namespace sonvia::test {
+namespace {
+
+class FileList : public AppTest {
+ protected:
+  // Four WAV files with distinct titles typed into the table.
+  void AddFour() {
+    QStringList paths;
+    for (int i = 1; i <= 4; ++i) {
+      paths << Path(QStringLiteral("f%1.wav").arg(i));
+      WriteFile(paths.back(), "x");
+    }
+    Add(paths);
+    for (int i = 1; i <= 4; ++i) f1()->SetCell(2, i, QStringLiteral("title %1").arg(i));
+  }
+};
+
+TEST_F(FileList, AddingAppendsRowsInDialogOrderAndSelectsTheFirst) {
+  WriteFile(Path("a.flac"), "x");
+  WriteFile(Path("b.wav"), "x");
+  f1()->OpenDialogInitialDir = "/srv/in";
+  f1()->CancelRequested = true;
+  Add({Path("a.flac"), Path("b.wav")});
+  EXPECT_FALSE(f1()->CancelRequested);
+  ASSERT_EQ(sp().filePicks.size(), 1u);
+  EXPECT_EQ(sp().filePicks[0].initialDir, "/srv/in");
+  ASSERT_EQ(sp().filePicks[0].filters.size(), 11);
+  EXPECT_EQ(sp().filePicks[0].selected, 10);
+  EXPECT_EQ(sp().filePicks[0].filters[0], "MP3-Datei(en) (*.mp3)");
+  EXPECT_EQ(sp().filePicks[0].filters[4], "AAC/MPEG Audio Layer 4-Datei(en) (*.aac *.mp4)");
+  EXPECT_EQ(sp().filePicks[0].filters[10],
+            "Alle unterstützten Formate (*.mp3 *.wav *.wma *.ogg *.aac *.mp4 *.mp1 *.mp2 *.aiff "
+            "*.flac *.ape *.mpc)");
+  EXPECT_EQ(Entries(), QStringList({Path("a.flac"), Path("b.wav")}));
+  EXPECT_EQ(f1()->DataRowCount(), 2);
+  EXPECT_EQ(f1()->Cell(0, 1), "a.flac");
+  EXPECT_EQ(f1()->Cell(0, 2), "b.wav");
+  for (int c = 1; c <= 6; ++c) EXPECT_EQ(f1()->Cell(c, 1), "");
+  EXPECT_EQ(f1()->FileList->currentRow(), 0);
+
+  WriteFile(Path("c.mp2"), "x");
+  Add({Path("c.mp2")});
+  EXPECT_EQ(f1()->DataRowCount(), 3);
+  EXPECT_EQ(f1()->Cell(0, 3), "c.mp2");
+}
+
+TEST_F(FileList, CancelledDialogChangesNothing) {
+  f1()->CancelRequested = true;
+  f1()->BitBtn5->click();
+  EXPECT_TRUE(Entries().isEmpty());
+  EXPECT_TRUE(f1()->CancelRequested);
+}
+
+TEST_F(FileList, RemovingAnEntryMovesTheRowsBelowUp) {
+  AddFour();
+  f1()->FileList->setCurrentRow(1);
+  f1()->BitBtn6->click();
+  ASSERT_EQ(f1()->DataRowCount(), 3);
+  EXPECT_EQ(f1()->Cell(2, 1), "title 1");
+  EXPECT_EQ(f1()->Cell(2, 2), "title 3");
+  EXPECT_EQ(f1()->Cell(2, 3), "title 4");
+  EXPECT_EQ(f1()->Cell(0, 2), "f3.wav");
+  EXPECT_EQ(f1()->FileList->currentRow(), 0);
+}
+
+TEST_F(FileList, RemovingTheFirstLeavesNoSelectionAndASecondClickDoesNothing) {
+  AddFour();
+  f1()->FileList->setCurrentRow(0);
+  f1()->BitBtn6->click();
+  EXPECT_EQ(f1()->FileList->currentRow(), -1);
+  f1()->BitBtn6->click();
+  EXPECT_EQ(f1()->FileList->count(), 3);
+  EXPECT_EQ(f1()->Cell(2, 1), "title 2");
+}
+
+TEST_F(FileList, RemovingTheLastEntryLeavesOneEmptyRow) {
+  WriteFile(Path("a.wav"), "x");
+  Add({Path("a.wav")});
+  f1()->SetCell(1, 1, "artist");
+  f1()->BitBtn6->click();
+  EXPECT_EQ(f1()->DataRowCount(), 1);
+  EXPECT_EQ(f1()->Cell(0, 1), "");
+  EXPECT_EQ(f1()->Cell(1, 1), "");
+}
+
+TEST_F(FileList, ClearingEmptiesListAndTable) {
+  AddFour();
+  f1()->BitBtn8->click();
+  EXPECT_EQ(f1()->FileList->count(), 0);
+  EXPECT_EQ(f1()->DataRowCount(), 1);
+  WriteFile(Path("n.wav"), "x");
+  Add({Path("n.wav")});
+  EXPECT_EQ(f1()->Cell(0, 1), "n.wav");
+  EXPECT_EQ(f1()->Cell(2, 1), "");
+}
+
+TEST_F(FileList, SwitchingTheViewNamesTheOtherView) {
+  f1()->BitBtn7->click();
+  EXPECT_TRUE(f1()->TagGrid->isVisible());
+  EXPECT_EQ(f1()->BitBtn7->text(), "Dateien anzeigen");
+  f1()->BitBtn7->click();
+  EXPECT_FALSE(f1()->TagGrid->isVisible());
+  EXPECT_EQ(f1()->BitBtn7->text(), "Tags bearbeiten");
+}
+
+TEST_F(FileList, PlayingOpensTheSelectedFileOnlyWhileTheListShows) {
+  f1()->BitBtn4->click();
+  EXPECT_TRUE(sp().shellOpens.empty());
+  AddFour();
+  f1()->FileList->setCurrentRow(2);
+  f1()->BitBtn7->click();
+  f1()->BitBtn4->click();
+  EXPECT_TRUE(sp().shellOpens.empty());
+  f1()->BitBtn7->click();
+  f1()->BitBtn4->click();
+  ASSERT_EQ(sp().shellOpens.size(), 1u);
+  EXPECT_EQ(sp().shellOpens[0].first, "f3.wav");
+  EXPECT_EQ(sp().shellOpens[0].second, dir_.path() + "/");
+}
+
+TEST_F(FileList, AMovedColumnIsReadAtItsNewPosition) {
+  AddFour();
+  auto* header = f1()->TagGrid->horizontalHeader();
+  header->moveSection(2, 1);  // title now shown first
+  EXPECT_EQ(f1()->Cell(1, 0), "Titel");
+  EXPECT_EQ(f1()->Cell(1, 3), "title 3");
+  EXPECT_EQ(f1()->TagTexts(3)[0], "title 3");
+}
+
+TEST_F(FileList, DroppedFoldersAddTheirAudioFilesInNameOrder) {
+  MakeDir("drop/sub");
+  for (const char* name : {"drop/b.MP3", "drop/a.flac", "drop/notes.txt", "drop/sub/c.Wav"}) {
+    WriteFile(Path(name), "x");
+  }
+  WriteFile(Path("single.ogg"), "x");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(Path("drop")), QUrl::fromLocalFile(Path("single.ogg"))});
+  QDropEvent drop(QPointF(20, 60), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(f1()->GroupBox1, &drop);
+  EXPECT_EQ(Entries(), QStringList({Path("drop/a.flac"), Path("drop/b.MP3"),
+                                    Path("drop/sub/c.Wav"), Path("single.ogg")}));
+  EXPECT_EQ(f1()->Cell(0, 3), "c.Wav");
+}
+
+}  // namespace
+}  // namespace sonvia::test

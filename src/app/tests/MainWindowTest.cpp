@@ -1,0 +1,169 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "AppFixture.h"
+#include "TForm2.h"
+
+namespace sonvia::test {
+namespace {
+
+struct Control {
+  const char* name;
+  const char* text;
+  int x, y, w, h;
+};
+
+QString TextOf(QWidget* w) {
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  QVariant text = w->property("text");
+  return text.isValid() ? text.toString() : QString();
+}
+
+class MainWindow : public AppTest {};
+
+TEST_F(MainWindow, EveryControlStandsAtItsPlaceWithItsText) {
+  const Control controls[] = {
+      {"Panel1", "", 0, 0, 633, 70},
+      {"Image1", "", 32, 0, 70, 70},
+      {"Label5", "Sonvia von Quellbach 2006", 128, 20, 345, 17},
+      {"Label4", "Ein Audio-Converter für Windows 2000 & XP", 128, 35, 265, 13},
+      {"BitBtn3", "Verlassen", 472, 8, 145, 25},
+      {"Button2", "Über ...", 472, 40, 145, 25},
+      {"Bevel1", "", 0, 70, 633, 16},
+      {"GroupBox1", " Dateiliste ", 8, 72, 617, 217},
+      {"BitBtn5", "Hinzufügen ...", 8, 16, 121, 25},
+      {"BitBtn6", "Entfernen", 128, 16, 121, 25},
+      {"BitBtn7", "Tags bearbeiten", 248, 16, 121, 25},
+      {"BitBtn4", "Abspielen", 368, 16, 121, 25},
+      {"BitBtn8", "Liste leeren", 488, 16, 121, 25},
+      {"FileList", "", 8, 48, 601, 161},
+      {"TagGrid", "", 8, 48, 601, 161},
+      {"GroupBox2", "Optionen", 8, 296, 617, 73},
+      {"Label2", "Ausgabeformat:", 8, 24, 113, 13},
+      {"cbFormat", "", 8, 40, 177, 21},
+      {"Label1", "Ausgabeverzeichniss:", 192, 24, 113, 13},
+      {"Button3", "...", 448, 40, 25, 25},
+      {"BitBtn9", "Einstellungen", 480, 40, 129, 25},
+      {"BitBtn1", "Datei(en) konvertieren...", 8, 376, 401, 33},
+      {"BitBtn2", "Abbrechen", 416, 376, 209, 33},
+      {"GroupBox3", "Fortschritt", 8, 416, 617, 97},
+      {"Label6", "Aktuell:", 8, 24, 49, 13},
+      {"ProgressBar1", "", 64, 24, 537, 16},
+      {"Label7", "Gesamt:", 8, 48, 49, 13},
+      {"ProgressBar2", "", 64, 48, 537, 16},
+      {"Label3", "Dateiinfo", 8, 72, 593, 13},
+      {"cbShutdownWhenDone", "Nach Beendigung des Vorgangs Computer herunterfahren.", 304, 72,
+       305, 17},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.name);
+    auto* w = f1()->findChild<QWidget*>(QString::fromLatin1(c.name));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->geometry(), QRect(c.x, c.y, c.w, c.h));
+    if (*c.text) EXPECT_EQ(TextOf(w), QString::fromUtf8(c.text));
+  }
+  auto* out = f1()->findChild<QLineEdit*>("OutDir");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->geometry(), QRect(192, 40, 249, 21));
+}
+
+TEST_F(MainWindow, StartsWithItsCaptionSizeFormatsAndDefaults) {
+  EXPECT_EQ(f1()->windowTitle(), "Sonvia - Quellbach 2006 - v 1.0");
+  EXPECT_EQ(f1()->size(), QSize(633, 521));
+  EXPECT_EQ(f1()->minimumSize(), f1()->maximumSize());
+  EXPECT_FALSE(f1()->windowFlags() & Qt::WindowMaximizeButtonHint);
+  const QStringList formats = {"MPEG-1 Audio Layer 3 (MP3)", "WAVE (WAV)",
+                               "Windows Media Audio (WMA)",  "Vorbis OGG (OGG)",
+                               "Advanced Audio Codec (AAC)", "MPEG-1 Audio Layer 2 (MP2)"};
+  ASSERT_EQ(f1()->cbFormat->count(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(f1()->cbFormat->itemText(i), formats[i]);
+  EXPECT_EQ(f1()->cbFormat->currentIndex(), 0);
+  EXPECT_EQ(f1()->StartDir, QDir::currentPath());
+  EXPECT_EQ(f1()->OutDir->text(), QDir::homePath());
+  EXPECT_FALSE(f1()->cbShutdownWhenDone->isChecked());
+  EXPECT_TRUE(f1()->FileList->isVisible());
+  EXPECT_FALSE(f1()->TagGrid->isVisible());
+  EXPECT_EQ(sp().ApplicationTitle(), "Sonvia");
+  EXPECT_TRUE(sp().messages.empty()) << "the audio layer started";
+  const QStringList headers = {"", "Interpret", "Titel", "Album", "Genre", "Jahr", "TrackNr."};
+  for (int c = 0; c < 7; ++c) EXPECT_EQ(f1()->Cell(c, 0), headers[c]);
+  EXPECT_EQ(f1()->DataRowCount(), 1);
+}
+
+TEST_F(MainWindow, DefaultOutputFolderTokenReachesTheOutputField) {
+  WriteFile(Path("settings.ini"), "[Allgemein]\nDefaultOutDir=[Eingabeverzeichnis]\n"
+                                  "DefaultInDir=/srv/musik\n");
+  windows_.reset();
+  StartWindows();
+  EXPECT_EQ(f1()->OutDir->text(), "[Eingabeverzeichnis]");
+  EXPECT_EQ(f1()->OpenDialogInitialDir, "/srv/musik");
+}
+
+TEST_F(MainWindow, FolderPickerAnswerOrCancelReplacesTheOutputFolder) {
+  sp().folderAnswers.push_back("/tmp/ziel");
+  f1()->Button3->click();
+  EXPECT_EQ(f1()->OutDir->text(), "/tmp/ziel");
+  ASSERT_EQ(sp().folderPrompts.size(), 1u);
+  EXPECT_EQ(sp().folderPrompts[0], "Bitte wählen Sie den Speicherort aus.");
+  f1()->Button3->click();  // cancelled
+  EXPECT_EQ(f1()->OutDir->text(), "");
+}
+
+TEST_F(MainWindow, SettingsButtonSelectsTheTabOfTheFormatAndReloadsTheFile) {
+  const int expectedTab[] = {1, 0, 3, 2, 4};
+  for (int format = 0; format < 5; ++format) {
+    f2()->PageControl1->setCurrentIndex(5);
+    f1()->cbFormat->setCurrentIndex(format);
+    f1()->BitBtn9->click();
+    EXPECT_EQ(f2()->PageControl1->currentIndex(), expectedTab[format]) << format;
+  }
+  // MP2 keeps the tab shown last.
+  f2()->PageControl1->setCurrentIndex(2);
+  f1()->cbFormat->setCurrentIndex(5);
+  f1()->BitBtn9->click();
+  EXPECT_EQ(f2()->PageControl1->currentIndex(), 2);
+
+  // A change never saved is in effect until the dialog opens again.
+  f2()->cbMP3Bitrate->setCurrentIndex(11);
+  EXPECT_EQ(f1()->cbFormat->currentIndex(), 5);
+  f1()->BitBtn9->click();
+  EXPECT_EQ(f2()->cbMP3Bitrate->currentIndex(), 0);
+  EXPECT_EQ(sp().modalsShown.size(), 7u);
+}
+
+TEST_F(MainWindow, BitrateTableFollowsTheOutputFormat) {
+  f1()->cbFormat->setCurrentIndex(0);
+  EXPECT_EQ(f1()->BitrateFromIndex(11), 128);
+  f1()->cbFormat->setCurrentIndex(5);
+  EXPECT_EQ(f1()->BitrateFromIndex(11), 256);
+}
+
+TEST_F(MainWindow, AboutButtonShowsTheAboutWindowModally) {
+  f1()->Button2->click();
+  ASSERT_EQ(sp().modalsShown.size(), 1u);
+  EXPECT_EQ(sp().modalsShown[0], static_cast<QDialog*>(f3()));
+}
+
+TEST_F(MainWindow, EscapeRequestsCancelAndIdleCancelChangesNothingVisible) {
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(f1(), &esc);
+  EXPECT_TRUE(f1()->CancelRequested);
+  EXPECT_TRUE(sp().messages.empty());
+}
+
+TEST_F(MainWindow, ExitClosesTheWindow) {
+  f1()->BitBtn3->click();
+  EXPECT_TRUE(f1()->CancelRequested);
+  EXPECT_FALSE(f1()->isVisible());
+}
+
+}  // namespace
+}  // namespace sonvia::test

@@ -1,0 +1,108 @@
+#include "TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtEndian>
+
+namespace sonvia::test {
+
+int Run(const QString& program, const QStringList& args, QByteArray* out) {
+  QProcess p;
+  p.setProcessChannelMode(out ? QProcess::SeparateChannels : QProcess::MergedChannels);
+  p.start(program, args);
+  if (!p.waitForStarted(10000)) return -1;
+  p.closeWriteChannel();
+  QByteArray collected;
+  while (!p.waitForFinished(100)) {
+    if (p.state() == QProcess::NotRunning) break;
+    collected += p.readAllStandardOutput();
+  }
+  collected += p.readAllStandardOutput();
+  if (out) *out = collected;
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void MakeTone(const QString& path, double seconds, int rate, int channels,
+              const QStringList& extra) {
+  QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i",
+                      QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
+                          .arg(rate)
+                          .arg(seconds)};
+  args << "-ac" << QString::number(channels) << extra << path;
+  ASSERT_EQ(Run("ffmpeg", args), 0) << path.toStdString();
+}
+
+QByteArray FfmpegDecode(const QString& path, const QString& format) {
+  QByteArray out;
+  Run("ffmpeg", {"-v", "error", "-i", path, "-f", format, "-"}, &out);
+  return out;
+}
+
+WavInfo ReadWav(const QString& path) {
+  WavInfo w;
+  QByteArray b = ReadFile(path);
+  w.fileSize = b.size();
+  if (b.size() < 44 || !b.startsWith("RIFF") || b.mid(8, 8) != "WAVEfmt " ||
+      b.mid(36, 4) != "data") {
+    return w;
+  }
+  auto u16 = [&](int o) { return qFromLittleEndian<quint16>(b.constData() + o); };
+  auto u32 = [&](int o) { return qFromLittleEndian<quint32>(b.constData() + o); };
+  w.riffSize = u32(4);
+  w.format = u16(20);
+  w.channels = u16(22);
+  w.sampleRate = u32(24);
+  w.byteRate = u32(28);
+  w.blockAlign = u16(32);
+  w.bits = u16(34);
+  w.dataSize = u32(40);
+  w.data = b.mid(44);
+  w.ok = u32(16) == 16;
+  return w;
+}
+
+ProbeInfo Probe(const QString& path) {
+  QByteArray out;
+  Run("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path},
+      &out);
+  ProbeInfo info;
+  QJsonObject root = QJsonDocument::fromJson(out).object();
+  for (const QJsonValue& s : root.value("streams").toArray()) {
+    QJsonObject stream = s.toObject();
+    if (stream.value("codec_type").toString() != "audio") continue;
+    info.codec = stream.value("codec_name").toString();
+    info.sampleRate = stream.value("sample_rate").toString().toInt();
+    info.channels = stream.value("channels").toInt();
+    const QJsonObject tags = stream.value("tags").toObject();
+    for (auto it = tags.begin(); it != tags.end(); ++it) {
+      info.tags << it.key().toLower() + "=" + it.value().toString();
+    }
+    break;
+  }
+  QJsonObject format = root.value("format").toObject();
+  info.duration = format.value("duration").toString().toDouble();
+  const QJsonObject tags = format.value("tags").toObject();
+  for (auto it = tags.begin(); it != tags.end(); ++it) {
+    info.tags << it.key().toLower() + "=" + it.value().toString();
+  }
+  return info;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+}  // namespace sonvia::test
