@@ -1,6 +1,7 @@
 // Conversion routines: open the source, pump it block by block, report progress.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -82,6 +83,22 @@ void TForm1::ReportProgress(HSTREAM stream, bool wavForm) {
                       .arg(overall));
 }
 
+namespace {
+// What stood at the output path before an encoder ran, so that only what it wrote is removed.
+struct FileStamp {
+  bool exists = false;
+  qint64 size = 0;
+  QDateTime modified;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const QString& path) {
+  QFileInfo info(path);
+  if (!info.exists()) return {};
+  return {true, info.size(), info.lastModified()};
+}
+}  // namespace
+
 void TForm1::FailOutput(const QString& output) {
   QFileInfo info(output);
   if (info.isFile()) QFile::remove(output);
@@ -125,6 +142,7 @@ bool TForm1::ConvertToWav(const QString& source, const QString& output) {
 }
 
 bool TForm1::RunEncoder(HSTREAM stream, const std::string& commandLine) {
+  const FileStamp before = StampOf(CurrentOutputFile);
   if (BASS_Encode_Start(stream, commandLine.c_str(), 0, nullptr, nullptr) == 0) {
     BASS_Encode_Stop(stream);
     BASS_StreamFree(stream);
@@ -145,7 +163,7 @@ bool TForm1::RunEncoder(HSTREAM stream, const std::string& commandLine) {
   BASS_StreamFree(stream);
   if (CancelRequested) return true;
   if (streamFailed || !encoderOk) {
-    FailOutput(CurrentOutputFile);
+    if (!(StampOf(CurrentOutputFile) == before)) FailOutput(CurrentOutputFile);
     return false;
   }
   return true;

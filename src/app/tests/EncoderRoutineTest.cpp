@@ -1,0 +1,225 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QtEndian>
+
+#include "AppFixture.h"
+#include "RadioGroup.h"
+#include "StubEncoder.h"
+#include "TForm2.h"
+
+namespace sonvia::test {
+namespace {
+
+const QStringList kTags = {"Künstler \"Q\"", "Titel mit \\\" und \\", "  Album ", "-Rock", "",
+                           "7"};
+
+class EncoderRoutine : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    out_ = MakeDir("out");
+    f1()->OutDir->setText(out_);
+    source_ = Path("src.wav");
+    MakeTone(source_, 0.5, 44100, 2, {"-c:a", "pcm_s16le"});
+    Add({source_});
+    for (int c = 1; c <= 6; ++c) f1()->SetCell(c, 1, kTags[c - 1]);
+    f2()->NamingMask->setText("out");
+  }
+  // Runs one batch with format; returns the recorded arguments of program.
+  QStringList Run(int format, const QString& program) {
+    f1()->cbFormat->setCurrentIndex(format);
+    f1()->BitBtn1->click();
+    EXPECT_TRUE(stubs_.Ran(program)) << program.toStdString();
+    return stubs_.Arguments(program);
+  }
+  QStringList TagArgs(const QStringList& options) const {
+    QStringList args;
+    for (int i = 0; i < 6; ++i) args << options[i] << kTags[kOrder[i]];
+    return args;
+  }
+  static constexpr int kOrder[6] = {1, 0, 2, 3, 4, 5};  // title, artist, album, genre, year, track
+
+  StubEncoders stubs_;
+  QString out_, source_;
+};
+
+TEST_F(EncoderRoutine, Mp3CbrArgumentsInOrderWithEveryTagAsOneArgument) {
+  stubs_.Add("lame");
+  f2()->rgMP3Mode->setItemIndex(0);
+  f2()->cbMP3Bitrate->setCurrentIndex(11);
+  f2()->cbMP3Channels->setCurrentIndex(1);
+  f2()->cbMP3Quality->setCurrentIndex(5);
+  const QStringList args = Run(0, "lame");
+  QStringList expected = {"-b", "128", "-m", "s", "-q", "5"};
+  expected << TagArgs({"--tt", "--ta", "--tl", "--tg", "--ty", "--tn"}) << "-"
+           << out_ + "/out.mp3";
+  EXPECT_EQ(args, expected);
+  EXPECT_EQ(ReadFile(stubs_.Dir() + "/lame.env"), "C.UTF-8");
+}
+
+TEST_F(EncoderRoutine, Mp3ModesAndChannelLetters) {
+  stubs_.Add("lame");
+  f2()->rgMP3Mode->setItemIndex(2);
+  f2()->JvxSlider1->setValue(4);
+  f2()->cbMP3MaxVBRBitrate->setCurrentIndex(14);
+  f2()->cbMP3Channels->setCurrentIndex(2);
+  QStringList args = Run(0, "lame");
+  EXPECT_EQ(args.mid(0, 6), QStringList({"-v", "-V4", "-B", "192", "-m", "j"}));
+
+  Add({source_});
+  f2()->rgMP3Mode->setItemIndex(1);
+  f2()->seMP3AverageBitrate->setValue(160);
+  f2()->cbMP3Channels->setCurrentIndex(4);
+  args = Run(0, "lame");
+  EXPECT_EQ(args.mid(0, 4), QStringList({"--abr", "160", "-m", "d"}));
+}
+
+TEST_F(EncoderRoutine, EncoderGetsAWavStreamOfUnknownLengthThenTheSound) {
+  stubs_.Add("lame");
+  Run(0, "lame");
+  const QByteArray in = stubs_.Input("lame");
+  ASSERT_GE(in.size(), 44);
+  EXPECT_TRUE(in.startsWith("RIFF"));
+  EXPECT_EQ(qFromLittleEndian<quint32>(in.constData() + 4), 0xFFFFFFFFu);
+  EXPECT_EQ(qFromLittleEndian<quint32>(in.constData() + 40), 0xFFFFFFFFu);
+  EXPECT_EQ(qFromLittleEndian<quint16>(in.constData() + 22), 2);
+  EXPECT_EQ(qFromLittleEndian<quint32>(in.constData() + 24), 44100u);
+  EXPECT_EQ(in.mid(44), FfmpegDecode(source_));
+  // The natural end leaves both bars at 0.
+  EXPECT_EQ(f1()->ProgressBar1->value(), 0);
+  EXPECT_EQ(f1()->ProgressBar2->value(), 0);
+}
+
+TEST_F(EncoderRoutine, Mp2UsesTheLayerTwoEncoderWithTheMp2Settings) {
+  stubs_.Add("sonvia-mp2");
+  f2()->rgMP2Mode->setItemIndex(0);
+  f2()->cbMP2ConstantBitrate->setCurrentIndex(9);
+  f2()->cbMP2Channels->setCurrentIndex(0);
+  f2()->cbMP3Quality->setCurrentIndex(2);
+  QStringList args = Run(5, "sonvia-mp2");
+  QStringList expected = {"-b", "192", "-m", "m", "-q", "2"};
+  expected << TagArgs({"--tt", "--ta", "--tl", "--tg", "--ty", "--tn"}) << "-"
+           << out_ + "/out.mp2";
+  EXPECT_EQ(args, expected);
+
+  Add({source_});
+  f2()->rgMP2Mode->setItemIndex(1);
+  f2()->JvxSlider5->setValue(60);
+  f2()->cbMP2Channels->setCurrentIndex(1);
+  args = Run(5, "sonvia-mp2");
+  EXPECT_EQ(args.mid(0, 6), QStringList({"-v", "-V60", "-B", "384", "-m", "s"}));
+}
+
+TEST_F(EncoderRoutine, OggArgumentsAndQualityNumbers) {
+  stubs_.Add("oggenc");
+  f2()->cbOGGChannels->setCurrentIndex(1);
+  f2()->rgOGGMode->setItemIndex(0);
+  f2()->JvxSlider2->setValue(45);
+  QStringList args = Run(3, "oggenc");
+  QStringList expected = TagArgs({"-t", "-a", "-l", "-G", "-d", "-N"});
+  expected << "-q" << "4.5" << "-o" << out_ + "/out.ogg" << "-";
+  EXPECT_EQ(args, expected);
+
+  struct Case {
+    int mode, slider, channels;
+    QStringList modeArgs;
+  };
+  f2()->cbOGGMinBitrate->setCurrentIndex(11);
+  f2()->cbOGGMaxBitrate->setCurrentIndex(11);
+  f2()->cbOGGConstantBitrate->setCurrentIndex(14);
+  for (const Case& c : {Case{0, 40, 1, {"-q", "4"}}, Case{0, 5, 1, {"-q", "0.5"}},
+                        Case{0, 100, 1, {"-q", "10"}}, Case{1, 0, 1, {"-m", "128", "-M", "128"}},
+                        Case{2, 0, 0, {"-b", "192"}}}) {
+    Add({source_});
+    f2()->rgOGGMode->setItemIndex(c.mode);
+    f2()->JvxSlider2->setValue(c.slider);
+    f2()->cbOGGChannels->setCurrentIndex(c.channels);
+    args = Run(3, "oggenc");
+    if (c.channels == 0) {
+      ASSERT_FALSE(args.isEmpty());
+      EXPECT_EQ(args.takeFirst(), "--downmix");
+    }
+    EXPECT_EQ(args.mid(12, c.modeArgs.size()), c.modeArgs) << c.mode << " " << c.slider;
+    EXPECT_EQ(args.last(), "-");
+  }
+}
+
+TEST_F(EncoderRoutine, AacCarriesTagsOnlyInMp4Containers) {
+  stubs_.Add("faac");
+  f2()->rgAACMode->setItemIndex(1);
+  f2()->cbAACAverageBitrate->setCurrentIndex(11);
+  f2()->cbAACOutFormat->setCurrentIndex(0);
+  QStringList args = Run(4, "faac");
+  EXPECT_EQ(args, QStringList({"-b", "128", "-o", out_ + "/out.aac", "-"}));
+
+  const char* extensions[] = {".aac", ".mp4", ".m4a", ".m4b"};
+  for (int format = 1; format < 4; ++format) {
+    Add({source_});
+    f2()->rgAACMode->setItemIndex(0);
+    f2()->JvxSlider4->setValue(100);
+    f2()->cbAACOutFormat->setCurrentIndex(format);
+    args = Run(4, "faac");
+    QStringList expected = {"-q", "100"};
+    expected << TagArgs({"--title", "--artist", "--album", "--genre", "--year", "--track"})
+             << "-o" << out_ + "/out" + extensions[format] << "-";
+    EXPECT_EQ(args, expected);
+  }
+}
+
+TEST_F(EncoderRoutine, AMissingEncoderFailsAndLeavesTheBarsAlone) {
+  stubs_.HideRealPrograms();
+  f1()->ProgressBar2->setMaximum(1000);
+  f1()->ProgressBar1->setValue(37);
+  f1()->ProgressBar2->setValue(42);
+  EXPECT_FALSE(f1()->ConvertToMp3(source_, out_ + "/x.mp3"));
+  EXPECT_FALSE(f1()->ConvertToOgg(source_, out_ + "/x.ogg"));
+  EXPECT_FALSE(f1()->ConvertToAac(source_, out_ + "/x.aac"));
+  EXPECT_EQ(f1()->ProgressBar1->value(), 37);
+  EXPECT_EQ(f1()->ProgressBar2->value(), 42);
+  EXPECT_TRUE(QDir(out_).isEmpty());
+}
+
+TEST_F(EncoderRoutine, AFailingEncoderMarksTheEntryKeepsTheSourceAndRemovesOnlyItsOutput) {
+  f2()->cbDeleteAfterConverting->setChecked(true);
+  QStringList marks;
+  QObject::connect(f1()->FileList->model(), &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& index) { marks << index.data().toString(); });
+  const QString output = out_ + "/out.mp3";
+  struct Case {
+    const char* what;
+    bool quitter;      // exits at once, reading and writing nothing
+    int status;
+    bool userFile;     // a file of the user's stood at the output path before
+    bool outputAfter;  // what must stand there afterwards
+  };
+  for (const Case& c : {Case{"writes, then exits 1", false, 1, false, false},
+                        Case{"writes over a file, then exits 1", false, 1, true, false},
+                        Case{"takes no sound", true, 0, false, false},
+                        Case{"refuses its options", true, 1, true, true}}) {
+    SCOPED_TRACE(c.what);
+    if (c.quitter) {
+      stubs_.AddQuitter("lame", c.status);
+    } else {
+      stubs_.Add("lame", c.status);
+    }
+    if (f1()->FileList->count() == 0) Add({source_});
+    QFile::remove(output);
+    if (c.userFile) WriteFile(output, "the user's own file");
+    marks.clear();
+    f1()->cbFormat->setCurrentIndex(0);
+    f1()->BitBtn1->click();
+    EXPECT_EQ(marks, QStringList({" [ERROR] " + source_}));
+    EXPECT_TRUE(QFile::exists(source_));
+    EXPECT_EQ(QFile::exists(output), c.outputAfter);
+    if (c.outputAfter) EXPECT_EQ(ReadFile(output), "the user's own file");
+  }
+}
+
+}  // namespace
+}  // namespace sonvia::test

@@ -1,0 +1,140 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+
+#include "AppFixture.h"
+#include "RadioGroup.h"
+#include "TForm2.h"
+#include "TagFilling.h"
+
+namespace sonvia::test {
+namespace {
+
+// The twelve source types: made with ffmpeg, or real files where ffmpeg writes none.
+struct SourceType {
+  const char* name;
+  const char* fixture;
+  const char* codecArgs;
+};
+const SourceType kSources[] = {
+    {"s_mp3.mp3", "", "-c:a libmp3lame -b:a 160k"}, {"s_wav.wav", "", "-c:a pcm_s16le"},
+    {"s_ogg.ogg", "", "-c:a libvorbis"},            {"s_mp2.mp2", "", "-c:a mp2"},
+    {"s_mp1.mp1", "mp1-mpeg1-44k.mp1", ""},         {"s_aiff.aiff", "", "-c:a pcm_s16be"},
+    {"s_wma.wma", "", "-c:a wmav2 -b:a 128k"},      {"s_aac.aac", "", "-c:a aac"},
+    {"s_mp4.mp4", "", "-c:a aac"},                  {"s_flac.flac", "", "-c:a flac"},
+    {"s_mpc.mpc", "mpc-sv7-click-notags.mpc", ""},  {"s_ape.ape", "ape-399-notags.ape", ""},
+};
+
+struct Target {
+  int format;
+  int aacIndex;
+  const char* extension;
+  const char* codec;
+  bool tags;
+  bool ownReader;  // Sonvia reads this output's tags back
+};
+
+class EndToEnd : public AppTest, public testing::WithParamInterface<Target> {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    // The real programs: lame and oggenc from the system, faac and sonvia-mp2 from the build.
+    oldPath_ = qgetenv("PATH");
+    qputenv("PATH", QByteArray(SONVIA_BIN_DIR) + ":" + oldPath_);
+  }
+  void TearDown() override {
+    qputenv("PATH", oldPath_);
+    AppTest::TearDown();
+  }
+  void UseStereoAndUsualBitrates() {
+    f2()->cbMP3Bitrate->setCurrentIndex(11);
+    f2()->cbMP3Channels->setCurrentIndex(2);
+    f2()->cbMP3Quality->setCurrentIndex(5);
+    f2()->cbOGGChannels->setCurrentIndex(1);
+    f2()->JvxSlider2->setValue(40);
+    f2()->JvxSlider4->setValue(100);
+    f2()->rgWMAMode->setItemIndex(0);
+    f2()->cbWMAConstantBitrate->setCurrentIndex(11);
+    f2()->cbWMAChannels->setCurrentIndex(1);
+    f2()->rgMP2Mode->setItemIndex(0);
+    f2()->cbMP2ConstantBitrate->setCurrentIndex(9);
+    f2()->cbMP2Channels->setCurrentIndex(1);
+  }
+  static QStringList RowFor(int i) {
+    return {QStringLiteral("Künstlerin Ärger %1").arg(i), QStringLiteral("Grüße aus Köln %1").arg(i),
+            QStringLiteral("Straße"), QStringLiteral("Rock"), QStringLiteral("2006"),
+            QString::number(i + 1)};
+  }
+  QByteArray oldPath_;
+};
+
+TEST_P(EndToEnd, EverySourceTypeConvertsWithItsTags) {
+  const Target& t = GetParam();
+  QStringList sources;
+  for (const SourceType& s : kSources) {
+    const QString path = Path(QString::fromLatin1(s.name));
+    if (*s.fixture) {
+      ASSERT_TRUE(QFile::copy(QStringLiteral(SONVIA_TESTDATA_DIR "/app/") + s.fixture, path));
+    } else {
+      MakeTone(path, 1.5, 44100, 2, QString::fromLatin1(s.codecArgs).split(' '));
+    }
+    sources << path;
+  }
+  const QString out = MakeDir("out");
+  f1()->OutDir->setText(out);
+  f1()->cbFormat->setCurrentIndex(t.format);
+  f2()->cbAACOutFormat->setCurrentIndex(t.aacIndex);
+  f2()->NamingMask->setText("[Track-Nr] [Titel]");
+  UseStereoAndUsualBitrates();
+  Add(sources);
+  for (int i = 0; i < sources.size(); ++i) {
+    const QStringList row = RowFor(i);
+    for (int c = 1; c <= 6; ++c) f1()->SetCell(c, i + 1, row[c - 1]);
+  }
+  f1()->BitBtn1->click();
+  EXPECT_EQ(MessageTexts(), QStringList({"Vorgang erfolgreich beendet."}));
+
+  for (int i = 0; i < sources.size(); ++i) {
+    SCOPED_TRACE(sources[i].toStdString());
+    const QStringList row = RowFor(i);
+    const QString output = QStringLiteral("%1/%2 %3%4").arg(out, row[5], row[1], t.extension);
+    ASSERT_TRUE(QFile::exists(output)) << output.toStdString();
+    const ProbeInfo in = Probe(sources[i]);
+    const ProbeInfo got = Probe(output);
+    EXPECT_EQ(got.codec, t.codec);
+    EXPECT_EQ(got.sampleRate, t.format == 2 ? 44100 : in.sampleRate);
+    EXPECT_EQ(got.channels, 2);
+    EXPECT_NEAR(got.duration, in.duration, 0.1);
+    if (t.tags) {
+      EXPECT_TRUE(got.tags.contains("title=" + row[1])) << got.tags.join("; ").toStdString();
+      EXPECT_TRUE(got.tags.contains("artist=" + row[0]) || got.tags.contains("author=" + row[0]))
+          << got.tags.join("; ").toStdString();
+    }
+    if (t.ownReader) {
+      auto cells = ReadTagCells(output.toStdString());
+      ASSERT_TRUE(cells.has_value());
+      for (int c = 0; c < 6; ++c) EXPECT_EQ(QString::fromStdString((*cells)[c]), row[c]) << c;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOutputFormat, EndToEnd,
+    testing::Values(Target{0, 0, ".mp3", "mp3", true, true},
+                    Target{1, 0, ".wav", "pcm_s16le", false, false},
+                    Target{2, 0, ".wma", "wmav2", true, true},
+                    Target{3, 0, ".ogg", "vorbis", true, true},
+                    Target{4, 0, ".aac", "aac", false, false},
+                    Target{4, 1, ".mp4", "aac", true, false},
+                    Target{4, 2, ".m4a", "aac", true, false},
+                    Target{4, 3, ".m4b", "aac", true, false},
+                    Target{5, 0, ".mp2", "mp2", true, true}),
+    [](const testing::TestParamInfo<Target>& info) {
+      return std::string(info.param.extension + 1);
+    });
+
+}  // namespace
+}  // namespace sonvia::test
