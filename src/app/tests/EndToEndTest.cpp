@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Target{4, 1, ".mp4", "aac", true, false},
                     Target{4, 2, ".m4a", "aac", true, false},
                     Target{4, 3, ".m4b", "aac", true, false},
-                    Target{5, 0, ".mp2", "mp2", true, true}),
+                    Target{5, 0, ".mp2", "mp2", true, false}),
     [](const testing::TestParamInfo<Target>& info) {
       return std::string(info.param.extension + 1);
     });

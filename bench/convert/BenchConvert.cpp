@@ -1,0 +1,127 @@
+// Converts generated 10-minute sources through the real batch (window offscreen) and through
+// the ffmpeg tool (and the encoder programs), and prints audio seconds per wall second.
+// Usage: bench_convert [wav|mp3|ogg|aac|all] [minutes]
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+#include "RadioGroup.h"
+#include "ScriptedPlatform.h"
+#include "SonviaWindows.h"
+
+namespace {
+
+bool RunShell(const QString& command) {
+  return QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command}) == 0;
+}
+
+double Seconds(const std::function<bool()>& work) {
+  QElapsedTimer timer;
+  timer.start();
+  if (!work()) return -1;
+  return timer.nsecsElapsed() / 1e9;
+}
+
+QString MakeSource(const QString& dir, const QString& name, int minutes, const QString& codec) {
+  const QString path = dir + "/" + name;
+  RunShell(QStringLiteral("ffmpeg -v error -y -f lavfi -i 'sine=frequency=440:duration=%1' "
+                          "-f lavfi -i 'anoisesrc=d=%1:a=0.05' -filter_complex amerge=inputs=2 "
+                          "-ac 2 -ar 44100 %2 '%3'")
+               .arg(minutes * 60)
+               .arg(codec, path));
+  return path;
+}
+
+double ConvertWithSonvia(sonvia::SonviaWindows& w, const QString& source, const QString& out,
+                         int format) {
+  w.form1->OutDir->setText(out);
+  w.form1->cbFormat->setCurrentIndex(format);
+  w.form1->AddFiles({source});
+  return Seconds([&] {
+    w.form1->BitBtn1->click();
+    return true;
+  });
+}
+
+void Report(const char* what, double audio, double sonvia, double reference) {
+  std::printf("%-28s sonvia %7.1f x realtime   reference %7.1f x realtime   ratio %.3f\n", what,
+              audio / sonvia, audio / reference, reference / sonvia);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  sonvia::InstallPlatform(std::make_unique<sonvia::ScriptedPlatform>());
+  const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("all");
+  const int minutes = argc > 2 ? std::atoi(argv[2]) : 10;
+  const double audio = minutes * 60.0;
+  qputenv("PATH", QByteArray(SONVIA_BIN_DIR) + ":" + qgetenv("PATH"));
+
+  QTemporaryDir dir;
+  QDir::setCurrent(dir.path());
+  sonvia::SonviaWindows w;
+  w.form1->show();
+  w.form2->rbNamingNoChange->setChecked(true);
+  w.form2->cbMP3Bitrate->setCurrentIndex(11);
+  w.form2->cbMP3Channels->setCurrentIndex(2);
+  w.form2->rgMP3Mode->setItemIndex(0);
+  w.form2->cbOGGChannels->setCurrentIndex(1);
+  w.form2->JvxSlider2->setValue(40);
+  w.form2->rgAACMode->setItemIndex(1);
+  w.form2->cbAACAverageBitrate->setCurrentIndex(11);
+  w.form2->cbAACOutFormat->setCurrentIndex(2);
+
+  std::printf("generating %d-minute sources...\n", minutes);
+  const QString flac = MakeSource(dir.path(), "long.flac", minutes, "-c:a flac");
+  const QString mp3 = MakeSource(dir.path(), "long.mp3", minutes, "-c:a libmp3lame -b:a 192k");
+  const QString out = dir.path() + "/out";
+  QDir().mkdir(out);
+  auto ffmpeg = [&](const QString& args) {
+    return Seconds([&] { return RunShell("ffmpeg -v error -y " + args); });
+  };
+
+  if (mode == "wav" || mode == "all") {
+    for (const QString& src : {flac, mp3}) {
+      double s = ConvertWithSonvia(w, src, out, 1);
+      double r = ffmpeg(QStringLiteral("-i '%1' '%2/ref.wav'").arg(src, out));
+      Report(qPrintable(QFileInfo(src).suffix().toUpper() + " -> WAV"), audio, s, r);
+    }
+  }
+  if (mode == "mp3" || mode == "all") {
+    double s = ConvertWithSonvia(w, flac, out, 0);
+    double r = Seconds([&] {
+      return RunShell(
+          QStringLiteral("ffmpeg -v error -i '%1' -f wav - | lame --silent -b 128 - '%2/ref.mp3'")
+              .arg(flac, out));
+    });
+    Report("FLAC -> MP3 (CBR 128)", audio, s, r);
+  }
+  if (mode == "ogg" || mode == "all") {
+    double s = ConvertWithSonvia(w, flac, out, 3);
+    double r = Seconds([&] {
+      return RunShell(
+          QStringLiteral("ffmpeg -v error -i '%1' -f wav - | oggenc -Q -q 4 -o '%2/ref.ogg' -")
+              .arg(flac, out));
+    });
+    Report("FLAC -> Ogg (q 4)", audio, s, r);
+  }
+  if (mode == "aac" || mode == "all") {
+    double s = ConvertWithSonvia(w, flac, out, 4);
+    double r = ffmpeg(QStringLiteral("-i '%1' -c:a aac -b:a 128k '%2/ref.m4a'").arg(flac, out));
+    Report("FLAC -> AAC (128, .m4a)", audio, s, r);
+  }
+  sonvia::InstallPlatform(nullptr);
+  return 0;
+}
