@@ -1,0 +1,248 @@
+#include "SettingsIO.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <functional>
+#include <string>
+
+#include "SettingsTable.h"
+#include "TForm2.h"
+#include "TempDir.h"
+
+namespace sonvia {
+namespace {
+
+class SettingsIOTest : public ::testing::Test {
+ protected:
+  void LoadText(const std::string& text) {
+    WriteText(path_, text);
+    LoadSettings(dialog_, path_);
+  }
+  TempDir dir_;
+  std::string path_ = dir_.File("settings.ini");
+  TForm2 dialog_;
+};
+
+TEST_F(SettingsIOTest, NoFileGivesTheDefaults) {
+  LoadSettings(dialog_, path_);
+  for (QComboBox* list : dialog_.findChildren<QComboBox*>()) {
+    EXPECT_EQ(list->currentIndex(), 0) << list->objectName().toStdString();
+  }
+  for (RadioGroup* group : dialog_.findChildren<RadioGroup*>()) {
+    EXPECT_EQ(group->itemIndex(), 0) << group->objectName().toStdString();
+  }
+  for (QSlider* slider : dialog_.findChildren<QSlider*>()) {
+    EXPECT_EQ(slider->value(), slider->minimum()) << slider->objectName().toStdString();
+  }
+  EXPECT_EQ(dialog_.JvxSlider4->value(), 10);
+  EXPECT_EQ(dialog_.JvxSlider5->value(), 1);
+  EXPECT_EQ(dialog_.seMP3AverageBitrate->value(), 4);
+  EXPECT_EQ(dialog_.DefaultOutDir->text(), QDir::homePath());
+  EXPECT_EQ(dialog_.DefaultInDir->text(), QString());
+  EXPECT_TRUE(dialog_.rbNamingMask->isChecked());
+  EXPECT_FALSE(dialog_.rbNamingNoChange->isChecked());
+  EXPECT_EQ(dialog_.NamingMask->text(), QStringLiteral("[Interpret] - [Titel]"));
+  EXPECT_TRUE(dialog_.cbWarnIfLessInfo->isChecked());
+  EXPECT_FALSE(dialog_.cbDeleteAfterConverting->isChecked());
+  EXPECT_FALSE(dialog_.cbPromptOnReplace->isChecked());
+  // No slider changed, so the value labels still show their first texts.
+  EXPECT_EQ(dialog_.Label6->text(), QStringLiteral("4"));
+  EXPECT_EQ(dialog_.Label15->text(), QStringLiteral("40 %"));
+  EXPECT_EQ(dialog_.Label27->text(), QStringLiteral("0 %"));
+  EXPECT_EQ(dialog_.Label30->text(), QStringLiteral("100"));
+  EXPECT_EQ(dialog_.Label42->text(), QStringLiteral("0 %"));
+  EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
+TEST_F(SettingsIOTest, DefaultsSaveAsTheSixSectionsInOrder) {
+  LoadSettings(dialog_, path_);
+  ASSERT_EQ(SaveSettings(dialog_, path_), std::nullopt);
+  const std::string expected =
+      "[Allgemein]\n"
+      "cbDeleteAfterConverting=0\n"
+      "cbPromptOnReplace=0\n"
+      "DefaultOutDir=" +
+      QDir::homePath().toStdString() +
+      "\n"
+      "DefaultInDir=\n"
+      "rbNamingNoChange=0\n"
+      "rbNamingMask=1\n"
+      "NamingMask=[Interpret] - [Titel]\n"
+      "cbWarnIfLessInfo=1\n"
+      "[MP3-Format]\n"
+      "cbMP3Channels=0\ncbMP3Frequency=0\ncbMP3Bitrate=0\ncbMP3Quality=0\nrgMP3Mode=0\n"
+      "JvxSlider1=0\ncbMP3MaxVBRBitrate=0\nseMP3AverageBitrate=4\n"
+      "[OGG-Vorbis-Format]\n"
+      "rgOGGMode=0\ncbOGGFrequency=0\ncbOGGChannels=0\nJvxSlider2=0\ncbOGGMinBitrate=0\n"
+      "cbOGGMaxBitrate=0\ncbOGGConstantBitrate=0\n"
+      "[WMA-Format]\n"
+      "rgWMAMode=0\ncbWMAChannels=0\ncbWMAFrequency=0\nJvxSlider3=0\ncbWMAConstantBitrate=0\n"
+      "[AAC-Format]\n"
+      "rgAACMode=0\ncbAACOutFormat=0\ncbAACFrequency=0\nJvxSlider4=10\ncbAACAverageBitrate=0\n"
+      "[MP2-Format]\n"
+      "rgMP2Mode=0\ncbMP2Channels=0\ncbMP2Frequency=0\nJvxSlider5=1\ncbMP2ConstantBitrate=0\n";
+  EXPECT_EQ(ReadText(path_), expected);
+}
+
+struct StoredCase {
+  const char* name;
+  std::string file;
+  std::function<void(TForm2&)> check;
+};
+void PrintTo(const StoredCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StoredValueTest : public SettingsIOTest, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(StoredValueTest, LandsInItsControl) {
+  LoadText(GetParam().file);
+  GetParam().check(dialog_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredValueTest,
+    ::testing::Values(
+        StoredCase{"HexSelectsItem", "[MP3-Format]\ncbMP3Bitrate=0x0B\n",
+                   [](TForm2& d) { EXPECT_EQ(d.cbMP3Bitrate->currentIndex(), 11); }},
+        StoredCase{"DollarHex", "[OGG-Vorbis-Format]\nJvxSlider2=$1F\n",
+                   [](TForm2& d) {
+                     EXPECT_EQ(d.JvxSlider2->value(), 31);
+                     EXPECT_EQ(d.Label15->text(), QStringLiteral("31 %"));
+                   }},
+        StoredCase{"NoNumberGivesDefault", "[MP3-Format]\ncbMP3Bitrate=abc\n",
+                   [](TForm2& d) { EXPECT_EQ(d.cbMP3Bitrate->currentIndex(), 0); }},
+        StoredCase{"RadioGroupClampedToLastItem", "[MP3-Format]\nrgMP3Mode=7\n",
+                   [](TForm2& d) {
+                     EXPECT_EQ(d.rgMP3Mode->itemIndex(), 2);
+                     EXPECT_TRUE(d.GroupBox1->isEnabled());
+                     EXPECT_FALSE(d.cbMP3Bitrate->isEnabled());
+                   }},
+        StoredCase{"RadioGroupClampedToNone", "[WMA-Format]\nrgWMAMode=-5\n",
+                   [](TForm2& d) { EXPECT_EQ(d.rgWMAMode->itemIndex(), -1); }},
+        StoredCase{"SliderClampedToMinimum", "[AAC-Format]\nJvxSlider4=0\n",
+                   [](TForm2& d) { EXPECT_EQ(d.JvxSlider4->value(), 10); }},
+        StoredCase{"SliderValueShownInLabel", "[AAC-Format]\nJvxSlider4=250\n",
+                   [](TForm2& d) { EXPECT_EQ(d.Label30->text(), QStringLiteral("250")); }},
+        StoredCase{"SpinClampedToMaximum", "[MP3-Format]\nseMP3AverageBitrate=1000\n",
+                   [](TForm2& d) { EXPECT_EQ(d.seMP3AverageBitrate->value(), 320); }},
+        StoredCase{"ListIndexPastEndLeavesNoSelection", "[WMA-Format]\ncbWMAChannels=5\n",
+                   [](TForm2& d) { EXPECT_EQ(d.cbWMAChannels->currentIndex(), -1); }},
+        StoredCase{"NegativeListIndexLeavesNoSelection", "[MP2-Format]\ncbMP2Channels=-1\n",
+                   [](TForm2& d) { EXPECT_EQ(d.cbMP2Channels->currentIndex(), -1); }},
+        StoredCase{"QuotedValuesAndOtherCases",
+                   "[allgemein]\nNAMINGMASK=\"[Titel] \"\nDefaultOutDir='/tmp/out'\n"
+                   "[mp3-FORMAT]\ncbmp3quality=\"3\"\n",
+                   [](TForm2& d) {
+                     EXPECT_EQ(d.NamingMask->text(), QStringLiteral("[Titel] "));
+                     EXPECT_EQ(d.DefaultOutDir->text(), QStringLiteral("/tmp/out"));
+                     EXPECT_EQ(d.cbMP3Quality->currentIndex(), 3);
+                   }},
+        StoredCase{"BoolAsAnyNumber", "[Allgemein]\ncbDeleteAfterConverting=$2\n",
+                   [](TForm2& d) { EXPECT_TRUE(d.cbDeleteAfterConverting->isChecked()); }},
+        StoredCase{"Utf8Text", "[Allgemein]\nDefaultInDir=/home/j\xC3\xBCrgen/M\xC3\xBCsik\n",
+                   [](TForm2& d) {
+                     EXPECT_EQ(d.DefaultInDir->text(), QStringLiteral("/home/jürgen/Müsik"));
+                   }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SettingsIOTest, ListWithoutSelectionSavesMinusOne) {
+  LoadText("[WMA-Format]\ncbWMAChannels=5\n");
+  ASSERT_EQ(SaveSettings(dialog_, path_), std::nullopt);
+  EXPECT_NE(ReadText(path_).find("\ncbWMAChannels=-1\n"), std::string::npos);
+  LoadSettings(dialog_, path_);
+  EXPECT_EQ(dialog_.cbWMAChannels->currentIndex(), -1);
+}
+
+TEST_F(SettingsIOTest, SpinEditWithoutNumberSavesItsMinimum) {
+  auto* edit = dialog_.seMP3AverageBitrate->findChild<QLineEdit*>();
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QString());
+  ASSERT_EQ(SaveSettings(dialog_, path_), std::nullopt);
+  EXPECT_NE(ReadText(path_).find("\nseMP3AverageBitrate=4\n"), std::string::npos);
+}
+
+struct NamingCase {
+  bool noChange;
+  bool mask;
+  bool noChangeChecked;
+  bool maskChecked;
+};
+void PrintTo(const NamingCase& c, std::ostream* os) {
+  *os << "stored " << c.noChange << "," << c.mask;
+}
+
+class NamingPairTest : public SettingsIOTest, public ::testing::WithParamInterface<NamingCase> {};
+
+TEST_P(NamingPairTest, StoredPairChecksButtons) {
+  const NamingCase& c = GetParam();
+  // Start from the other button, so that every case changes something.
+  if (!c.noChangeChecked) dialog_.rbNamingNoChange->setChecked(true);
+  LoadText("[Allgemein]\nrbNamingNoChange=" + std::to_string(c.noChange) +
+           "\nrbNamingMask=" + std::to_string(c.mask) + "\n");
+  EXPECT_EQ(dialog_.rbNamingNoChange->isChecked(), c.noChangeChecked);
+  EXPECT_EQ(dialog_.rbNamingMask->isChecked(), c.maskChecked);
+  EXPECT_EQ(dialog_.GroupBox7->isEnabled(), c.maskChecked);
+  ASSERT_EQ(SaveSettings(dialog_, path_), std::nullopt);
+  LoadSettings(dialog_, path_);
+  EXPECT_EQ(dialog_.rbNamingNoChange->isChecked(), c.noChangeChecked);
+  EXPECT_EQ(dialog_.rbNamingMask->isChecked(), c.maskChecked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NamingPairTest,
+                         ::testing::Values(NamingCase{false, true, false, true},
+                                           NamingCase{true, false, true, false},
+                                           NamingCase{true, true, false, true},
+                                           NamingCase{false, false, false, false}));
+
+// Every control, by its kind, as text: what a save would store.
+QString ValueOf(TForm2& dialog, const Setting& s) {
+  QWidget* w = dialog.findChild<QWidget*>(QString::fromLatin1(s.key.data(), s.key.size()));
+  if (!w) return QStringLiteral("<missing>");
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return QString::number(b->isChecked());
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* g = qobject_cast<RadioGroup*>(w)) return QString::number(g->itemIndex());
+  if (auto* c = qobject_cast<QComboBox*>(w)) return QString::number(c->currentIndex());
+  if (auto* sl = qobject_cast<QSlider*>(w)) return QString::number(sl->value());
+  if (auto* sp = qobject_cast<QSpinBox*>(w)) return QString::number(sp->value());
+  return QStringLiteral("<unknown kind>");
+}
+
+TEST_F(SettingsIOTest, EverySettingSurvivesSaveAndLoad) {
+  dialog_.cbDeleteAfterConverting->setChecked(true);
+  dialog_.cbPromptOnReplace->setChecked(true);
+  dialog_.DefaultOutDir->setText(QStringLiteral("[Eingabeverzeichnis]"));
+  dialog_.DefaultInDir->setText(QStringLiteral(" /Musik mit Leerzeichen "));
+  dialog_.rbNamingNoChange->setChecked(true);
+  dialog_.NamingMask->setText(QStringLiteral("[Interpret] - "));
+  dialog_.cbWarnIfLessInfo->setChecked(false);
+  int n = 1;
+  for (QComboBox* list : dialog_.findChildren<QComboBox*>()) {
+    list->setCurrentIndex(n++ % list->count());
+  }
+  for (RadioGroup* group : dialog_.findChildren<RadioGroup*>())
+    group->setItemIndex(1);
+  for (QSlider* slider : dialog_.findChildren<QSlider*>())
+    slider->setValue(slider->maximum() - 1);
+  dialog_.seMP3AverageBitrate->setValue(192);
+  ASSERT_EQ(SaveSettings(dialog_, path_), std::nullopt);
+
+  TForm2 reloaded;
+  LoadSettings(reloaded, path_);
+  for (const Setting& s : kSettings) {
+    EXPECT_EQ(ValueOf(reloaded, s), ValueOf(dialog_, s)) << s.key;
+    EXPECT_NE(ValueOf(dialog_, s), QStringLiteral("<missing>")) << s.key;
+    EXPECT_NE(ValueOf(dialog_, s), QStringLiteral("<unknown kind>")) << s.key;
+  }
+  EXPECT_FALSE(reloaded.GroupBox7->isEnabled());
+  EXPECT_TRUE(reloaded.GroupBox2->isEnabled());  // ABR
+}
+
+TEST_F(SettingsIOTest, UnwritableFileGivesErrorNamingThePath) {
+  const std::string path = dir_.File("no-such-folder/settings.ini");
+  EXPECT_EQ(SaveSettings(dialog_, path), "Unable to write to " + path);
+}
+
+}  // namespace
+}  // namespace sonvia
