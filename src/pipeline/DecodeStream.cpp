@@ -1,0 +1,220 @@
+#include "DecodeStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sonvia {
+
+namespace {
+// Consecutive packets the decoder may reject before the stream is given up as failed.
+constexpr int kMaxErrorRun = 1000;
+
+bool IsEightBit(int format) {
+  return format == AV_SAMPLE_FMT_U8 || format == AV_SAMPLE_FMT_U8P;
+}
+}  // namespace
+
+DecodeStream::~DecodeStream() = default;
+
+std::unique_ptr<DecodeStream> DecodeStream::Open(const std::string& path) {
+  ff::SilenceLog();
+  std::unique_ptr<DecodeStream> stream(new DecodeStream());
+  if (!stream->Init(path)) return nullptr;
+  return stream;
+}
+
+bool DecodeStream::Init(const std::string& path) {
+  ff::Dictionary options;
+  if (!options.Set("protocol_whitelist", "file")) return false;
+  // The "file:" prefix keeps a colon in the name from being taken for a protocol.
+  const std::string url = "file:" + path;
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, url.c_str(), nullptr, options.address()) < 0) return false;
+  format_.reset(raw);
+  if (avformat_find_stream_info(raw, nullptr) < 0) return false;
+  if (!OpenDecoder()) return false;
+  packet_.reset(av_packet_alloc());
+  frame_.reset(av_frame_alloc());
+  if (!packet_ || !frame_) return false;
+  ComputeLength();
+  Fill();
+  // Nothing decodable at all: the file cannot be opened as a stream.
+  return !(failed_ && PendingBytes() == 0);
+}
+
+bool DecodeStream::OpenDecoder() {
+  const AVCodec* decoder = nullptr;
+  streamIndex_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+  if (streamIndex_ < 0 || decoder == nullptr) return false;
+  for (unsigned i = 0; i < format_->nb_streams; ++i) {
+    if (static_cast<int>(i) != streamIndex_) format_->streams[i]->discard = AVDISCARD_ALL;
+  }
+  const AVStream* stream = format_->streams[streamIndex_];
+  codec_.reset(avcodec_alloc_context3(decoder));
+  if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0) return false;
+  codec_->pkt_timebase = stream->time_base;
+  if (avcodec_open2(codec_.get(), decoder, nullptr) < 0) return false;
+
+  const int format =
+      codec_->sample_fmt != AV_SAMPLE_FMT_NONE ? codec_->sample_fmt : stream->codecpar->format;
+  outFormat_ = IsEightBit(format) ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
+  if (codec_->sample_rate <= 0 || codec_->ch_layout.nb_channels <= 0) return false;
+  rate_ = static_cast<std::uint32_t>(codec_->sample_rate);
+  outLayout_.AssignNative(codec_->ch_layout);
+  frameBytes_ = static_cast<std::size_t>(outLayout_.channels()) *
+                static_cast<std::size_t>(av_get_bytes_per_sample(outFormat_));
+  return true;
+}
+
+void DecodeStream::ComputeLength() {
+  const AVStream* stream = format_->streams[streamIndex_];
+  const AVRational perSample{1, static_cast<int>(rate_)};
+  std::int64_t samples = 0;
+  if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+    samples = av_rescale_q(stream->duration, stream->time_base, perSample);
+  } else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
+    samples = av_rescale_q(format_->duration, AV_TIME_BASE_Q, perSample);
+  }
+  length_ = samples > 0 ? static_cast<std::uint64_t>(samples) * frameBytes_ : 0;
+}
+
+std::size_t DecodeStream::Read(std::uint8_t* out, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    if (PendingBytes() == 0) {
+      Fill();
+      if (PendingBytes() == 0) break;
+    }
+    const std::size_t n = std::min(size - done, PendingBytes());
+    std::memcpy(out + done, pending_.data() + pendingBegin_, n);
+    pendingBegin_ += n;
+    done += n;
+  }
+  delivered_ += done;
+  // Decode ahead so that active() turns false as soon as the last byte is delivered.
+  if (PendingBytes() == 0) Fill();
+  return done;
+}
+
+void DecodeStream::Fill() {
+  if (PendingBytes() == 0) pendingBegin_ = pendingEnd_ = 0;
+  while (PendingBytes() == 0 && !ended_)
+    Step();
+}
+
+void DecodeStream::Step() {
+  const int result = avcodec_receive_frame(codec_.get(), frame_.get());
+  if (result == 0) {
+    // Frames handed out while draining stem from packets before any error.
+    if (!draining_) errorsSinceGoodPacket_ = 0;
+    if (frame_->nb_samples > 0) Convert(*frame_);
+    av_frame_unref(frame_.get());
+    return;
+  }
+  if (result == AVERROR_EOF) {
+    FlushResampler();
+    // Packets rejected after the last good one mean the sound was cut off.
+    Finish(failed_ || errorsSinceGoodPacket_ > 0);
+    return;
+  }
+  if (result != AVERROR(EAGAIN)) {
+    OnDecodeError();
+  } else if (draining_) {
+    Finish(failed_ || errorsSinceGoodPacket_ > 0);
+    return;
+  }
+  if (!ended_ && !draining_) FeedPacket();
+}
+
+void DecodeStream::FeedPacket() {
+  if (!packetHeld_) {
+    const int result = av_read_frame(format_.get(), packet_.get());
+    if (result < 0) {
+      // A read error ends the stream as failed; the decoder still hands out what it holds.
+      if (result != AVERROR_EOF) failed_ = true;
+      avcodec_send_packet(codec_.get(), nullptr);
+      draining_ = true;
+      return;
+    }
+    if (packet_->stream_index != streamIndex_) {
+      av_packet_unref(packet_.get());
+      return;
+    }
+    packetHeld_ = true;
+  }
+  const int result = avcodec_send_packet(codec_.get(), packet_.get());
+  if (result == AVERROR(EAGAIN)) {
+    OnDecodeError();  // frames first; the packet is sent again, within the error run
+    return;
+  }
+  packetHeld_ = false;
+  av_packet_unref(packet_.get());
+  if (result < 0) {
+    OnDecodeError();
+  } else {
+    errorsSinceGoodPacket_ = 0;
+  }
+}
+
+void DecodeStream::OnDecodeError() {
+  if (++errorsSinceGoodPacket_ >= kMaxErrorRun) Finish(true);
+}
+
+void DecodeStream::Finish(bool failed) {
+  ended_ = true;
+  failed_ = failed;
+}
+
+void DecodeStream::Convert(const AVFrame& frame) {
+  if (!ConfigureResampler(frame)) {
+    Finish(true);
+    return;
+  }
+  AppendConverted(const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
+}
+
+bool DecodeStream::ConfigureResampler(const AVFrame& frame) {
+  if (swr_ && frame.format == swrInFormat_ && frame.sample_rate == swrInRate_ &&
+      av_channel_layout_compare(&frame.ch_layout, swrInLayout_.get()) == 0) {
+    return true;
+  }
+  if (frame.sample_rate <= 0 || frame.ch_layout.nb_channels <= 0) return false;
+  FlushResampler();
+  ff::ChannelLayout inLayout;
+  inLayout.AssignNative(frame.ch_layout);
+  SwrContext* raw = nullptr;
+  if (swr_alloc_set_opts2(&raw, outLayout_.get(), outFormat_, static_cast<int>(rate_),
+                          inLayout.get(), static_cast<AVSampleFormat>(frame.format),
+                          frame.sample_rate, 0, nullptr) < 0) {
+    return false;
+  }
+  swr_.reset(raw);
+  if (swr_init(raw) < 0) {
+    swr_.reset();
+    return false;
+  }
+  swrInFormat_ = frame.format;
+  swrInRate_ = frame.sample_rate;
+  swrInLayout_.Assign(frame.ch_layout);
+  return true;
+}
+
+void DecodeStream::FlushResampler() {
+  if (swr_) AppendConverted(nullptr, 0);
+}
+
+void DecodeStream::AppendConverted(const std::uint8_t** in, int inSamples) {
+  const int capacity = swr_get_out_samples(swr_.get(), inSamples);
+  if (capacity <= 0) return;
+  const std::size_t needed = pendingEnd_ + static_cast<std::size_t>(capacity) * frameBytes_;
+  if (pending_.size() < needed) pending_.resize(needed);
+  std::uint8_t* out = pending_.data() + pendingEnd_;
+  const int converted = swr_convert(swr_.get(), &out, capacity, in, inSamples);
+  if (converted < 0) {
+    Finish(true);
+    return;
+  }
+  pendingEnd_ += static_cast<std::size_t>(converted) * frameBytes_;
+}
+
+}  // namespace sonvia

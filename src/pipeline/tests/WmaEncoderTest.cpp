@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "AudioLibrary.h"
+#include "PipelineTestSupport.h"
+#include "WmaParameters.h"
+
+namespace sonvia::bass {
+namespace {
+
+using test::TempDir;
+
+std::string Probe(const std::string& path, const std::string& entries) {
+  return test::Run(
+             {"ffprobe", "-v", "error", "-show_entries", entries, "-of", "default=nw=1", path})
+      .output;
+}
+
+// ASCII text as UTF-16LE with its terminating zero.
+std::string Utf16z(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii)
+    out += std::string{c, '\0'};
+  return out + std::string(2, '\0');
+}
+
+std::string Le16(int value) {
+  return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Encodes the whole of source into a WMA file of the given channel count and bitrate.
+bool EncodeFile(const std::string& source, const std::string& out, std::uint32_t chans,
+                std::uint32_t bitrate) {
+  const HSTREAM stream = BASS_StreamCreateFile(false, source.c_str(), 0, 0, kStreamDecode);
+  if (stream == 0) return false;
+  ChannelInfo info;
+  BASS_ChannelGetInfo(stream, &info);
+  const HENCODE encoder =
+      BASS_WMA_EncodeOpenFile(44100, chans, kWmaEncodeTags, bitrate, out.c_str());
+  bool ok = encoder != 0 && BASS_WMA_EncodeSetInput(encoder, info.freq, info.chans,
+                                                    (info.flags & kSample8Bits) != 0);
+  char block[10000];
+  while (ok && BASS_ChannelIsActive(stream) != 0) {
+    const std::int32_t n = BASS_ChannelGetData(stream, block, sizeof block);
+    if (n > 0) ok = BASS_WMA_EncodeWrite(encoder, block, static_cast<std::uint32_t>(n));
+  }
+  if (encoder != 0) ok = BASS_WMA_EncodeClose(encoder) && ok;
+  BASS_StreamFree(stream);
+  return ok;
+}
+
+struct ConversionCase {
+  const char* name;
+  std::vector<std::string> make;  // ffmpeg arguments of a 440 Hz source of 2 seconds
+  std::uint32_t chans;
+};
+
+const std::vector<ConversionCase> kConversions = {
+    {"Mono22050ToStereo",
+     {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=2"},
+     2},
+    {"Stereo48000ToMono",
+     {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-ac", "2"},
+     1},
+    {"EightBit11025ToStereo",
+     {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=11025:duration=2", "-c:a", "pcm_u8"},
+     2},
+    {"SixChannels44100ToStereo",
+     {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "6"},
+     2},
+};
+
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WmaConversionTest : public ::testing::TestWithParam<ConversionCase> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(WmaConversionTest, KeepsDurationAndPitchAtTheEncodersFormat) {
+  const ConversionCase& c = GetParam();
+  const std::string source = dir_.File("source.wav");
+  ASSERT_TRUE(test::Ffmpeg(c.make, source));
+  const std::string out = dir_.File("out.wma");
+  ASSERT_TRUE(EncodeFile(source, out, c.chans, 128000));
+
+  const std::string probe = Probe(out, "stream=codec_name,sample_rate,channels");
+  EXPECT_TRUE(Has(probe, "codec_name=wmav2")) << probe;
+  EXPECT_TRUE(Has(probe, "sample_rate=44100")) << probe;
+  EXPECT_TRUE(Has(probe, "channels=" + std::to_string(c.chans))) << probe;
+  const std::string pcm = test::FfmpegPcm(out, "s16le");
+  const double seconds = static_cast<double>(pcm.size()) / (2.0 * c.chans * 44100);
+  EXPECT_NEAR(seconds, 2.0, 0.1);
+  EXPECT_NEAR(test::ZeroCrossingFrequency(pcm, static_cast<int>(c.chans), 44100), 440.0, 5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, WmaConversionTest, ::testing::ValuesIn(kConversions),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+class WmaEncoderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    source_ = dir_.File("tone.wav");
+    ASSERT_TRUE(test::Ffmpeg(test::Tone(440, 44100, 1), source_));
+  }
+  TempDir dir_;
+  std::string source_;
+};
+
+TEST_F(WmaEncoderTest, SoundStartsOnTimeDespiteTheDecodersDroppedFrame) {
+  const std::string source = dir_.File("onset.wav");
+  ASSERT_TRUE(test::Ffmpeg(
+      {"-f", "lavfi", "-i", "aevalsrc=if(gte(t\\,0.5)\\,0.5*sin(440*2*PI*t)\\,0):s=44100:d=1"},
+      source));
+  const std::string out = dir_.File("onset.wma");
+  ASSERT_TRUE(EncodeFile(source, out, 1, 128000));
+  const std::string pcm = test::FfmpegPcm(out, "s16le");
+  std::size_t onset = 0;
+  for (; onset + 1 < pcm.size() / 2; ++onset) {
+    std::int16_t sample = 0;
+    std::memcpy(&sample, pcm.data() + 2 * onset, 2);
+    if (sample > 1000 || sample < -1000) break;
+  }
+  EXPECT_NEAR(static_cast<double>(onset), 22050.0, 100.0);
+}
+
+TEST_F(WmaEncoderTest, TagsArriveAndTrackIsAUtf16String) {
+  const std::string out = dir_.File("tags.wma");
+  const HENCODE encoder = BASS_WMA_EncodeOpenFile(44100, 2, kWmaEncodeTags, 128000, out.c_str());
+  ASSERT_NE(encoder, 0U);
+  const std::pair<const char*, const char*> kTags[] = {
+      {"Author", "Künstler"},     {"Title", "Über «alles»"}, {"WM/AlbumTitle", "Album"},
+      {"WM/Genre", "Genre"},      {"WM/Year", "1999"},       {"WM/track", "7"},
+      {"Copyright", "Sonvia 1.0"}};
+  for (const auto& [name, value] : kTags)
+    EXPECT_TRUE(BASS_WMA_EncodeSetTag(encoder, name, value));
+  EXPECT_TRUE(BASS_WMA_EncodeSetTag(encoder, nullptr, nullptr));
+  EXPECT_FALSE(BASS_WMA_EncodeSetTag(encoder, "WM/Genre", "late")) << "the list is closed";
+  std::string silence(4000, '\0');
+  EXPECT_TRUE(BASS_WMA_EncodeWrite(encoder, silence.data(), 4000));
+  ASSERT_TRUE(BASS_WMA_EncodeClose(encoder));
+
+  const std::string tags = Probe(out, "format_tags");
+  for (const char* expected :
+       {"artist=Künstler", "title=Über «alles»", "album=Album", "genre=Genre", "WM/Year=1999",
+        "WM/Track=7", "copyright=Sonvia 1.0"}) {
+    EXPECT_TRUE(Has(tags, expected)) << expected << " in\n" << tags;
+  }
+  // Extended Content Description entry: name, type 0 (UTF-16 string), value "7".
+  const std::string raw = Utf16z("WM/Track") + Le16(0) + Le16(4) + Utf16z("7");
+  EXPECT_TRUE(Has(test::ReadBytes(out), raw));
+}
+
+TEST_F(WmaEncoderTest, TagsNeedTheTagFlagAndComeBeforeTheSound) {
+  const std::string out = dir_.File("x.wma");
+  HENCODE encoder = BASS_WMA_EncodeOpenFile(44100, 2, 0, 128000, out.c_str());
+  ASSERT_NE(encoder, 0U);
+  EXPECT_FALSE(BASS_WMA_EncodeSetTag(encoder, "Title", "x"));
+  EXPECT_TRUE(BASS_WMA_EncodeClose(encoder));
+  encoder = BASS_WMA_EncodeOpenFile(44100, 2, kWmaEncodeTags, 128000, out.c_str());
+  ASSERT_NE(encoder, 0U);
+  std::string silence(400, '\0');
+  EXPECT_TRUE(BASS_WMA_EncodeWrite(encoder, silence.data(), 400));
+  EXPECT_FALSE(BASS_WMA_EncodeSetTag(encoder, "Title", "x"));
+  EXPECT_FALSE(BASS_WMA_EncodeSetInput(encoder, 22050, 1, false));
+  EXPECT_TRUE(BASS_WMA_EncodeClose(encoder));
+  EXPECT_FALSE(BASS_WMA_EncodeClose(encoder)) << "closed handle";
+}
+
+TEST_F(WmaEncoderTest, RefusesWhatItCannotWrite) {
+  EXPECT_EQ(BASS_WMA_EncodeOpenFile(44100, 6, kWmaEncodeTags, 128000, dir_.File("6.wma").c_str()),
+            0U);
+  EXPECT_EQ(BASS_WMA_EncodeOpenFile(44100, 0, kWmaEncodeTags, 128000, dir_.File("0.wma").c_str()),
+            0U);
+  EXPECT_EQ(BASS_WMA_EncodeOpenFile(96000, 2, kWmaEncodeTags, 128000, dir_.File("r.wma").c_str()),
+            0U);
+  EXPECT_EQ(BASS_WMA_EncodeOpenFile(44100, 2, kWmaEncodeTags, 128000,
+                                    dir_.File("no/such/folder/x.wma").c_str()),
+            0U);
+  EXPECT_EQ(BASS_WMA_EncodeOpenFile(44100, 2, kWmaEncodeTags, 128000, nullptr), 0U);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("6.wma")));
+}
+
+TEST_F(WmaEncoderTest, LowConstantBitrateIsRaisedToTheEncodersMinimum) {
+  const std::string out = dir_.File("low.wma");
+  ASSERT_TRUE(EncodeFile(source_, out, 2, 8000));
+  const std::string probe = Probe(out, "stream=bit_rate");
+  EXPECT_TRUE(Has(probe, "bit_rate=24000")) << probe;
+  EXPECT_NEAR(static_cast<double>(test::FfmpegPcm(out, "s16le").size()) / (4 * 44100), 1.0, 0.1);
+}
+
+TEST_F(WmaEncoderTest, QualityBelow101SelectsABitrateFromTheTable) {
+  const std::string out = dir_.File("q.wma");
+  ASSERT_TRUE(EncodeFile(source_, out, 2, 50));
+  EXPECT_TRUE(
+      Has(Probe(out, "stream=bit_rate"), "bit_rate=" + std::to_string(WmaEncoderBitrate(50))));
+}
+
+TEST(WmaParametersTest, QualityTableRisesFromMinimumTo192k) {
+  EXPECT_EQ(WmaEncoderBitrate(0), kWmaMinBitrate);
+  EXPECT_EQ(WmaEncoderBitrate(100), 192000);
+  for (std::uint32_t q = 1; q <= 100; ++q)
+    EXPECT_GE(WmaEncoderBitrate(q), WmaEncoderBitrate(q - 1));
+  EXPECT_EQ(WmaEncoderBitrate(101), 24000) << "101 is a bitrate, raised";
+  EXPECT_EQ(WmaEncoderBitrate(128000), 128000);
+}
+
+TEST(WmaParametersTest, PacketsHoldWholeBlocksWithin7000Bytes) {
+  for (int blockAlign : {139, 743, 1114, 2000, 6000, 9000}) {
+    const int size = AsfPacketSize(blockAlign);
+    EXPECT_EQ((size - 14) % (blockAlign + 17), 0) << blockAlign;
+    if (blockAlign + 31 <= 7000) {
+      EXPECT_LE(size, 7000);
+      EXPECT_GT(size + blockAlign + 17, 7000) << "room for one more block";
+    }
+  }
+}
+
+TEST(WmaParametersTest, CallerTagNamesMapToMuxerKeys) {
+  EXPECT_EQ(AsfTagKey("Title"), "title");
+  EXPECT_EQ(AsfTagKey("Author"), "author");
+  EXPECT_EQ(AsfTagKey("Copyright"), "copyright");
+  EXPECT_EQ(AsfTagKey("WM/track"), "WM/Track");
+  EXPECT_EQ(AsfTagKey("WM/AlbumTitle"), "WM/AlbumTitle");
+}
+
+TEST_F(WmaEncoderTest, HighBitrateOverheadStaysSmall) {
+  // The muxer's default packet size would add about 40% here.
+  const std::string source = dir_.File("long.wav");
+  ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=30", "-ac", "2"},
+                           source));
+  const std::string out = dir_.File("big.wma");
+  ASSERT_TRUE(EncodeFile(source, out, 2, 192000));
+  const double payload = 192000.0 / 8 * 30;
+  EXPECT_LT(static_cast<double>(std::filesystem::file_size(out)), payload * 1.04);
+}
+
+TEST_F(WmaEncoderTest, FailedWritesMakeCloseFalse) {
+  // /dev/full takes the open and refuses every write; it is not a file to remove.
+  HENCODE encoder = BASS_WMA_EncodeOpenFile(44100, 2, kWmaEncodeTags, 128000, "/dev/full");
+  ASSERT_NE(encoder, 0U);
+  std::string silence(40000, '\0');
+  for (int i = 0; i < 20; ++i)
+    BASS_WMA_EncodeWrite(encoder, silence.data(), 40000);
+  EXPECT_FALSE(BASS_WMA_EncodeClose(encoder));
+  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
+TEST_F(WmaEncoderTest, FileCutShortByAFullDiskIsRemoved) {
+  const std::string out = dir_.File("cut.wma");
+  const HENCODE encoder = BASS_WMA_EncodeOpenFile(44100, 2, kWmaEncodeTags, 128000, out.c_str());
+  ASSERT_NE(encoder, 0U);
+  // A file size limit stands in for a full disk.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit before{};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  rlimit limit = before;
+  limit.rlim_cur = 16384;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::string silence(40000, '\0');
+  for (int i = 0; i < 20; ++i)
+    BASS_WMA_EncodeWrite(encoder, silence.data(), 40000);
+  const bool closed = BASS_WMA_EncodeClose(encoder);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_FALSE(closed);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace
+}  // namespace sonvia::bass
