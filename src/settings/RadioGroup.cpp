@@ -6,7 +6,7 @@
 
 RadioGroup::RadioGroup(QWidget* parent) : QGroupBox(parent) {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(8, 2, 8, 2);
+  layout->setContentsMargins(8, 2, 2, 2);
   layout->setSpacing(0);
 }
 
@@ -16,7 +16,8 @@ void RadioGroup::setItems(const QStringList& items) {
   items_ = items;
   index_ = -1;
   for (int i = 0; i < items.size(); ++i) {
-    auto* button = new QRadioButton(items[i], this);
+    QString caption = items[i];
+    auto* button = new QRadioButton(caption.replace(QLatin1Char('&'), QStringLiteral("&&")), this);
     layout()->addWidget(button);
     connect(button, &QRadioButton::toggled, this,
             [this, i](bool checked) { ButtonToggled(i, checked); });

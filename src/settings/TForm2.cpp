@@ -1,6 +1,8 @@
 #include "TForm2.h"
 
+#include <QProxyStyle>
 #include <QStyle>
+#include <QTabBar>
 #include <span>
 
 #include "BitrateTables.h"
@@ -47,6 +49,25 @@ QStringList FrequencyItems() {
   return items;
 }
 
+// The layout's texts were measured in a narrower face than the system's sans-serif: a
+// semi-condensed width keeps them inside their fixed places at the same point size.
+QFont DialogFont() {
+  QFont font(QStringLiteral("Sans Serif"));
+  font.setPointSize(8);
+  font.setStretch(85);
+  return font;
+}
+
+// Six tabs share 457 pixels: less padding around each title.
+class CompactTabStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    if (metric == PM_TabBarTabHSpace) return 10;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
 void Fill(std::initializer_list<QComboBox*> lists, const QStringList& items) {
   for (QComboBox* list : lists)
     list->addItems(items);
@@ -57,13 +78,16 @@ void Fill(std::initializer_list<QComboBox*> lists, const QStringList& items) {
 TForm2::TForm2(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-  QFont font(QStringLiteral("Sans Serif"));
-  font.setPointSize(8);
-  setFont(font);
+  setFont(DialogFont());
   setupUi(this);
   setFixedSize(458, 457);
-  for (QLabel* label : findChildren<QLabel*>())
+  for (QLabel* label : findChildren<QLabel*>()) {
     label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+  auto* tabStyle = new CompactTabStyle;
+  tabStyle->setParent(PageControl1->tabBar());
+  PageControl1->tabBar()->setStyle(tabStyle);
   Label39->setText(QString::fromLatin1(sonvia::kProjectAddress));
   BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
   BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
