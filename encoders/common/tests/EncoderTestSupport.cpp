@@ -161,7 +161,7 @@ std::map<std::string, std::string> Probe(const std::string& file) {
   const RunResult r =
       RunProgram("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
                              "format=format_name:format_tags:stream=codec_name,"
-                             "sample_rate,channels,profile:stream_tags",
+                             "sample_rate,channels,profile,bit_rate:stream_tags",
                              "-of", "default=nw=1", file});
   if (r.exitCode != 0) return values;
   std::istringstream lines(r.out);
@@ -184,6 +184,11 @@ double DecodedSeconds(const std::string& file) {
   if (r.exitCode != 0) return -1;
   const double samples = static_cast<double>(std::filesystem::file_size(raw)) / 2;
   return samples / std::atof(rate->second.c_str());
+}
+
+std::string DecodeErrors(const std::string& file) {
+  const RunResult r = RunProgram("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"});
+  return r.exitCode == 0 ? r.err : "ffmpeg failed: " + r.err;
 }
 
 int LineCount(const std::string& text) {

@@ -60,11 +60,15 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::string& stdinFile = "");
 
 // ffprobe's view of a file: format_name, and the first audio stream's codec_name, sample_rate,
-// channels and profile; tags as "TAG:key" (format and stream tags). Empty when ffprobe fails.
+// channels, profile and bit_rate; tags as "TAG:key" (format and stream tags). Empty when
+// ffprobe fails.
 std::map<std::string, std::string> Probe(const std::string& file);
 
 // The length in seconds of what ffmpeg decodes from file (every sample counted); -1 on failure.
 double DecodedSeconds(const std::string& file);
+
+// What ffmpeg reports on standard error while decoding the whole file ("" for a clean decode).
+std::string DecodeErrors(const std::string& file);
 
 // Number of lines in text ("a\n" is one line, "" none).
 int LineCount(const std::string& text);
