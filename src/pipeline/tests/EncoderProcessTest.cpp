@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "AudioLibrary.h"
 #include "CommandLine.h"
@@ -36,7 +37,7 @@ class EncoderProcessTest : public ::testing::Test {
     // Records its arguments, LC_ALL and standard input, then exits with $STUB_EXIT.
     WriteStub("stubenc",
               "printf '%s\\n' \"$@\" > \"$STUB_DIR/args\"\n"
-              "printf '%s' \"$LC_ALL\" > \"$STUB_DIR/lc\"\n"
+              "env | grep '^LC_ALL=' > \"$STUB_DIR/lc\"\n"
               "cat > \"$STUB_DIR/stdin\"\n"
               "exit ${STUB_EXIT:-0}\n");
     WriteStub("quitter", "exit 0\n");
@@ -72,8 +73,17 @@ class EncoderProcessTest : public ::testing::Test {
 
 TEST_F(EncoderProcessTest, FeedsHeaderAndEveryPulledBlockToTheProgram) {
   const HSTREAM stream = Open();
+  const char* locale = std::getenv("LC_ALL");
+  const std::optional<std::string> oldLocale =
+      locale != nullptr ? std::optional<std::string>(locale) : std::nullopt;
+  ::setenv("LC_ALL", "C", 1);
   const std::string line = R"(stubenc -V 2 "two words" "say \"hi\"" C:\dir\ "back\\" äöü)";
   ASSERT_NE(BASS_Encode_Start(stream, line.c_str(), 0, nullptr, nullptr), 0U);
+  if (oldLocale) {
+    ::setenv("LC_ALL", oldLocale->c_str(), 1);
+  } else {
+    ::unsetenv("LC_ALL");
+  }
   const test::Pulled pulled = test::PullAll(stream);
   ASSERT_TRUE(BASS_Encode_Stop(stream));
 
@@ -82,7 +92,7 @@ TEST_F(EncoderProcessTest, FeedsHeaderAndEveryPulledBlockToTheProgram) {
   for (std::size_t i = 1; i < split.size(); ++i)
     expectedArgs += split[i] + "\n";
   EXPECT_EQ(ReadBytes(out_.File("args")), expectedArgs);
-  EXPECT_EQ(ReadBytes(out_.File("lc")), "C.UTF-8");
+  EXPECT_EQ(ReadBytes(out_.File("lc")), "LC_ALL=C.UTF-8\n") << "replaced, not added";
 
   const std::string input = ReadBytes(out_.File("stdin"));
   ASSERT_EQ(input.size(), 44 + pulled.bytes.size());
