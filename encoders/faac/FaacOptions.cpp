@@ -1,6 +1,7 @@
 #include "FaacOptions.h"
 
 #include <map>
+#include <optional>
 
 #include "Numbers.h"
 
@@ -27,7 +28,8 @@ Status ApplyNumber(const std::string& option, const std::string& value, FaacOpti
     o.quality = *q;
     o.bitrateKbps = 0;
   } else {
-    const auto b = ParseInt(value, kMinKbps, kMaxKbps);
+    // 0 stands for no bitrate at all (a list without a selection): the quality applies.
+    const auto b = value == "0" ? std::optional<int>(0) : ParseInt(value, kMinKbps, kMaxKbps);
     if (!b) return Status::Fail("-b takes a bitrate from 8 to 576 kbit/s, not '" + value + "'");
     o.bitrateKbps = *b;
   }
@@ -74,7 +76,7 @@ std::string FaacHelp() {
          "Encodes a PCM WAV stream (8-bit or 16-bit) to AAC. INPUT \"-\" reads standard input.\n"
          "The container follows OUTPUT's extension: .aac (ADTS, no tags), .mp4, .m4a, .m4b.\n"
          "  -q N          quality 10..500 (default 100, about 128 kbit/s for stereo)\n"
-         "  -b N          average bitrate in kbit/s (8..576) instead of a quality\n"
+         "  -b N          average bitrate in kbit/s (8..576) instead of a quality; 0: none\n"
          "  --title T     --artist T  --album T  --genre T  --year T  --track T\n"
          "                tags (MP4 containers only; empty ones are left out)\n"
          "  -o PATH       the output file\n"

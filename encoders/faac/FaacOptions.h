@@ -12,7 +12,7 @@ namespace sonvia::enc {
 struct FaacOptions {
   bool help = false;
   int quality = 100;    // -q, 10..500
-  int bitrateKbps = 0;  // -b; when set, wins over the quality (the last of the two given counts)
+  int bitrateKbps = 0;  // -b; when not 0 it is used instead of the quality (-q after -b wins)
   std::vector<std::pair<std::string, std::string>> tags;  // FFmpeg metadata keys, in order
   std::string output;
   std::string input;

@@ -31,10 +31,10 @@ Status Number(const std::string& option, const std::string& value, int min, int 
 Status ApplyShort(char option, const std::string& value, Mp2Options& o) {
   const std::string name = std::string("-") + option;
   switch (option) {
-    case 'b':
-      return Number(name, value, 1, kMaxKbps, o.bitrateKbps);
+    case 'b':  // 0 (a list without a selection) becomes the lowest valid bitrate
+      return Number(name, value, 0, kMaxKbps, o.bitrateKbps);
     case 'B':
-      return Number(name, value, 1, kMaxKbps, o.maxVbrKbps);
+      return Number(name, value, 0, kMaxKbps, o.maxVbrKbps);
     case 'V':
       o.vbr = true;
       return Number(name, value, 1, 99, o.vbrQuality);
@@ -82,6 +82,8 @@ Result<Mp2Options> ParseMp2Options(const std::vector<std::string>& args) {
       ++i;
     } else if (IsShortWithValue(a) && a.size() > 2) {
       s = ApplyShort(a[1], a.substr(2), o);
+    } else if (a == "-m" && (i + 1 >= args.size() || args[i + 1].rfind('-', 0) == 0)) {
+      o.channelMode = 0;  // "-m" without a letter (no channel mode chosen): as the source
     } else if (IsShortWithValue(a)) {
       if (i + 1 >= args.size()) return Status::Fail(a + " needs a value");
       s = ApplyShort(a[1], args[++i], o);
@@ -107,7 +109,8 @@ std::string Mp2Help() {
          "  -v          variable bitrate\n"
          "  -V N        variable bitrate of quality N, 1 (smallest) to 99 (best), default 50\n"
          "  -B N        highest bitrate for -v (accepted; the Layer II VBR encoder has no limit)\n"
-         "  -m m|s      mono (mixed down) or stereo output; default: as the source\n"
+         "  -m m|s      mono (mixed down) or stereo output; default (also for -m without a\n"
+         "              letter): mono for mono sources, else stereo\n"
          "  -q N        0..9, accepted for lame compatibility, no effect\n"
          "  --tt T      title      --ta T  artist   --tl T  album\n"
          "  --tg T      genre      --ty T  year     --tn T  track (empty ones are left out)\n"

@@ -42,6 +42,13 @@ TEST(ParseFaacOptions, EmptyTagsAreLeftOutAndTheLastRateOptionCounts) {
   EXPECT_EQ(o.value().quality, 50);
 }
 
+TEST(ParseFaacOptions, BitrateZeroMeansNoBitrate) {
+  const Result<FaacOptions> o = ParseFaacOptions({"-b", "0", "-o", "a.aac", "-"});
+  ASSERT_TRUE(o.ok()) << o.message();
+  EXPECT_EQ(o.value().bitrateKbps, 0);
+  EXPECT_EQ(o.value().quality, 100);
+}
+
 TEST(ParseFaacOptions, DefaultsToQuality100) {
   const Result<FaacOptions> o = ParseFaacOptions({"-o", "a.aac", "-"});
   ASSERT_TRUE(o.ok()) << o.message();
@@ -62,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::vector<std::string>{"-q", "9", "-o", "a.aac", "-"},
                       std::vector<std::string>{"-q", "501", "-o", "a.aac", "-"},
                       std::vector<std::string>{"-q", "1e2", "-o", "a.aac", "-"},
-                      std::vector<std::string>{"-b", "0", "-o", "a.aac", "-"},
+                      std::vector<std::string>{"-b", "7", "-o", "a.aac", "-"},
+                      std::vector<std::string>{"-b", "577", "-o", "a.aac", "-"},
                       std::vector<std::string>{"-b", "-128", "-o", "a.aac", "-"},
                       std::vector<std::string>{"--comment", "x", "-o", "a.aac", "-"},
                       std::vector<std::string>{"-o", "a.aac", "-", "--title"},

@@ -4,10 +4,15 @@
 
 #include <filesystem>
 
+#include "CommandLine.h"
+#include "EncoderArguments.h"
 #include "EncoderTestSupport.h"
 
 namespace sonvia::enctest {
 namespace {
+
+using sonvia::AacOptions;
+using sonvia::TagTexts;
 
 const std::string kFaac = std::string(SONVIA_BIN_DIR) + "/faac";
 
@@ -259,6 +264,42 @@ TEST_F(FaacProgram, InputFilesWorkLikeStandardInput) {
   const RunResult r = RunProgram(kFaac, {"-o", out, in});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NEAR(DecodedSeconds(out), 1.0, 0.1);
+}
+
+// The arguments faac gets from Sonvia's command line, split as the process starter splits it.
+std::vector<std::string> SonviaArguments(const AacOptions& options, const TagTexts& tags,
+                                         const std::string& out) {
+  std::vector<std::string> args =
+      SplitCommandLine(JoinCommandLine(AacArguments(options, tags, out)));
+  args.erase(args.begin());  // the program name
+  return args;
+}
+
+TEST_F(FaacProgram, UnderstandsSonviasCommandLines) {
+  const TagTexts tags{"AC\\DC \"live\"", "Grüße", "C:\\Alben\\", "-Rock", "", "3/12"};
+  const Bytes wav = MakeWav({2, 44100, 16, 0.5}, true);
+  const char* const files[] = {"s.aac", "s.mp4", "s.m4a", "s.m4b"};
+  for (int format = 0; format < 4; ++format) {
+    for (int mode = 0; mode < 2; ++mode) {
+      AacOptions options;
+      options.mode = mode;
+      options.quality = 100;
+      options.abrKbps = mode == 0 ? 128 : 0;  // 0: what a list without a selection gives
+      options.outFormatIndex = format;
+      const std::string out = dir_.File(files[format]);
+      const RunResult r = RunProgram(kFaac, SonviaArguments(options, tags, out), Input(wav));
+      ASSERT_EQ(r.exitCode, 0) << files[format] << " mode " << mode << ": " << r.err;
+      auto info = Probe(out);
+      EXPECT_EQ(info["codec_name"], "aac");
+      if (format == 0) continue;
+      EXPECT_EQ(info["TAG:artist"], tags.artist);
+      EXPECT_EQ(info["TAG:title"], tags.title);
+      EXPECT_EQ(info["TAG:album"], tags.album);
+      EXPECT_EQ(info["TAG:genre"], tags.genre);
+      EXPECT_EQ(info.count("TAG:date"), 0u);
+      EXPECT_EQ(info["TAG:track"], tags.track);
+    }
+  }
 }
 
 }  // namespace

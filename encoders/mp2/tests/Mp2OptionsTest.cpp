@@ -50,6 +50,16 @@ TEST(ParseMp2Options, TakesValuesAttachedOrSeparate) {
   EXPECT_EQ(o.value().input, "in.wav");
 }
 
+TEST(ParseMp2Options, WhatAListWithoutSelectionGivesIsAccepted) {
+  // The MP3 argument builder writes "-m" without a letter and 0 kbit/s for such lists.
+  const Result<Mp2Options> o = ParseMp2Options({"-b", "0", "-m", "-q", "0", "-", "x.mp2"});
+  ASSERT_TRUE(o.ok()) << o.message();
+  EXPECT_EQ(o.value().channelMode, 0);
+  EXPECT_EQ(o.value().bitrateKbps, 0);
+  EXPECT_EQ(o.value().quality, 0);
+  EXPECT_EQ(o.value().input, "-");
+}
+
 TEST(ParseMp2Options, DefaultsFollowTheSource) {
   const Result<Mp2Options> o = ParseMp2Options({"-", "x.mp2"});
   ASSERT_TRUE(o.ok()) << o.message();
@@ -71,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Mp2BadOptionsTest,
                                            std::vector<std::string>{"-V", "100", "-", "x.mp2"},
                                            std::vector<std::string>{"-q", "10", "-", "x.mp2"},
                                            std::vector<std::string>{"-m", "j", "-", "x.mp2"},
-                                           std::vector<std::string>{"-m", "-q", "0", "-", "x"},
-                                           std::vector<std::string>{"-b", "0", "-", "x.mp2"},
+                                           std::vector<std::string>{"-m", "x", "-", "x.mp2"},
+                                           std::vector<std::string>{"-b", "-1", "-", "x.mp2"},
                                            std::vector<std::string>{"-b", "abc", "-", "x.mp2"},
                                            std::vector<std::string>{"--tx", "T", "-", "x.mp2"},
                                            std::vector<std::string>{"-", "x.mp2", "--tt"},
@@ -99,9 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BitrateCase{48, 32000, 2, 64}, BitrateCase{32, 32000, 1, 32},
                       BitrateCase{384, 44100, 1, 192}, BitrateCase{224, 48000, 1, 192},
                       BitrateCase{150, 44100, 2, 160}, BitrateCase{1000, 44100, 2, 384},
-                      BitrateCase{1, 44100, 2, 64}, BitrateCase{256, 22050, 2, 160},
-                      BitrateCase{192, 24000, 1, 160}, BitrateCase{8, 16000, 1, 8},
-                      BitrateCase{144, 16000, 2, 144}, BitrateCase{150, 22050, 2, 144}));
+                      BitrateCase{1, 44100, 2, 64}, BitrateCase{0, 44100, 1, 32},
+                      BitrateCase{256, 22050, 2, 160}, BitrateCase{192, 24000, 1, 160},
+                      BitrateCase{8, 16000, 1, 8}, BitrateCase{144, 16000, 2, 144},
+                      BitrateCase{150, 22050, 2, 144}));
 
 TEST(TwolameVbrLevel, SpansTheWholeLevelRangeInOrder) {
   EXPECT_DOUBLE_EQ(TwolameVbrLevel(1), -10.0);

@@ -2,10 +2,15 @@
 
 #include <filesystem>
 
+#include "CommandLine.h"
+#include "EncoderArguments.h"
 #include "EncoderTestSupport.h"
 
 namespace sonvia::enctest {
 namespace {
+
+using sonvia::Mp3Options;
+using sonvia::TagTexts;
 
 const std::string kMp2 = std::string(SONVIA_BIN_DIR) + "/sonvia-mp2";
 
@@ -206,6 +211,60 @@ TEST_F(Mp2Program, ExistingFileIsKeptWhenTheInputIsBroken) {
   EXPECT_NE(r.exitCode, 0);
   EXPECT_EQ(ReadFile(out), (Bytes{1, 2, 3}));
 }
+
+// The arguments sonvia-mp2 gets from Sonvia's MP2 command line, split as the process starter
+// splits it.
+std::vector<std::string> SonviaArguments(const Mp3Options& options, const TagTexts& tags,
+                                         const std::string& out) {
+  std::vector<std::string> args =
+      SplitCommandLine(JoinCommandLine(Mp3Arguments(options, tags, out)));
+  EXPECT_EQ(args.front(), "sonvia-mp2");
+  args.erase(args.begin());
+  return args;
+}
+
+struct SonviaCase {
+  const char* name;
+  int mode, cbrKbps, vbrQuality, channelIndex;
+  int channels;
+};
+
+class Mp2SonviaTest : public Mp2Program, public ::testing::WithParamInterface<SonviaCase> {};
+
+TEST_P(Mp2SonviaTest, UnderstandsSonviasCommandLine) {
+  const SonviaCase& c = GetParam();
+  Mp3Options options;
+  options.program = "sonvia-mp2";
+  options.mode = c.mode;
+  options.cbrKbps = c.cbrKbps;
+  options.vbrQuality = c.vbrQuality;
+  options.maxVbrKbps = 384;
+  options.channelIndex = c.channelIndex;
+  options.qualityIndex = 3;
+  const TagTexts tags{"AC\\DC \"live\"", "Grüße", "C:\\Alben\\", "-Rock", "", "3/12"};
+  const std::string out = dir_.File("s.mp2");
+  const RunResult r = RunProgram(kMp2, SonviaArguments(options, tags, out),
+                                 Input(MakeWav({2, 44100, 16, 0.5}, true)));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto info = Probe(out);
+  EXPECT_EQ(info["codec_name"], "mp2");
+  EXPECT_EQ(info["channels"], std::to_string(c.channels));
+  EXPECT_EQ(info["TAG:artist"], tags.artist);
+  EXPECT_EQ(info["TAG:title"], tags.title);
+  EXPECT_EQ(info["TAG:album"], tags.album);
+  EXPECT_EQ(info["TAG:genre"], tags.genre);
+  EXPECT_EQ(info.count("TAG:date"), 0u);
+  EXPECT_EQ(info["TAG:track"], tags.track);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Mp2SonviaTest,
+                         ::testing::Values(SonviaCase{"CbrStereo", 0, 256, 1, 1, 2},
+                                           SonviaCase{"CbrMono", 0, 128, 1, 0, 1},
+                                           SonviaCase{"VbrStereo", 2, 0, 50, 1, 2},
+                                           SonviaCase{"VbrMono", 2, 0, 99, 0, 1},
+                                           SonviaCase{"NoSelections", -1, 0, 1, -1, 2},
+                                           SonviaCase{"NoBitrateSelected", 0, 0, 1, 1, 2}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace sonvia::enctest
