@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <memory>
 
@@ -104,6 +106,10 @@ struct GoodCase {
   std::size_t frames;
 };
 
+void PrintTo(const GoodCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class WavReaderGoodTest : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(WavReaderGoodTest, ReadsFormatAndEveryFrame) {
@@ -171,6 +177,10 @@ struct BadCase {
   const char* name;
   Bytes wav;
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WavReaderBadTest : public ::testing::TestWithParam<BadCase> {};
 

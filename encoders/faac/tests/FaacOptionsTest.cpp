@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "AacContainer.h"
 #include "FaacEncoder.h"
 #include "FaacOptions.h"
@@ -82,6 +84,10 @@ struct ContainerCase {
   const char* muxer;  // null: not a container faac writes
   bool tags;
 };
+
+void PrintTo(const ContainerCase& c, std::ostream* os) {
+  *os << '"' << c.path << '"';
+}
 
 class ContainerForPathTest : public ::testing::TestWithParam<ContainerCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -48,6 +50,10 @@ struct EncodeCase {
   const char* format;  // ffprobe format_name
   int expectedRate;
 };
+
+void PrintTo(const EncodeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FaacEncodeTest : public FaacProgram, public ::testing::WithParamInterface<EncodeCase> {};
 
@@ -207,6 +213,10 @@ struct FailCase {
   std::vector<std::string> args;  // "@" stands for the temporary folder
   bool garbageInput;
 };
+
+void PrintTo(const FailCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FaacFailTest : public FaacProgram, public ::testing::WithParamInterface<FailCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "Id3v2Tag.h"
 
 namespace sonvia::enc {
@@ -44,6 +46,10 @@ struct TextCase {
   std::string text;
   Bytes content;  // encoding byte and text as written
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Id3v2TextTest : public ::testing::TestWithParam<TextCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "Mp2Bitrates.h"
 #include "Mp2Options.h"
 
@@ -93,6 +95,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Mp2BadOptionsTest,
 struct BitrateCase {
   int kbps, rate, channels, expected;
 };
+
+void PrintTo(const BitrateCase& c, std::ostream* os) {
+  *os << c.kbps << " kbit/s, " << c.rate << " Hz, " << c.channels << " ch";
+}
 
 class NearestMp2BitrateTest : public ::testing::TestWithParam<BitrateCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 
 #include "CommandLine.h"
@@ -44,6 +46,10 @@ struct EncodeCase {
   int channels;
   int kbps;  // 0 for VBR
 };
+
+void PrintTo(const EncodeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Mp2EncodeTest : public Mp2Program, public ::testing::WithParamInterface<EncodeCase> {};
 
@@ -161,6 +167,10 @@ struct FailCase {
   bool garbageInput;
 };
 
+void PrintTo(const FailCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Mp2FailTest : public Mp2Program, public ::testing::WithParamInterface<FailCase> {};
 
 TEST_P(Mp2FailTest, ExitsNonZeroWithOneLineAndLeavesNoOutput) {
@@ -228,6 +238,10 @@ struct SonviaCase {
   int mode, cbrKbps, vbrQuality, channelIndex;
   int channels;
 };
+
+void PrintTo(const SonviaCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Mp2SonviaTest : public Mp2Program, public ::testing::WithParamInterface<SonviaCase> {};
 

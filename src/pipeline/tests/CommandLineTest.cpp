@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,10 @@ struct QuoteCase {
   std::string value;
   std::string quoted;
 };
+
+void PrintTo(const QuoteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class QuoteArgumentTest : public ::testing::TestWithParam<QuoteCase> {};
 
@@ -82,6 +88,10 @@ struct SplitCase {
   std::string line;
   std::vector<std::string> args;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SplitCommandLineTest : public ::testing::TestWithParam<SplitCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,10 @@ struct Mp3Case {
   Mp3Options options;
   std::vector<std::string> head;  // everything before the tags
 };
+
+void PrintTo(const Mp3Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Mp3ArgumentsTest : public ::testing::TestWithParam<Mp3Case> {};
 
@@ -128,6 +134,10 @@ struct OggCase {
   std::vector<std::string> mode;     // between tags and -o
 };
 
+void PrintTo(const OggCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class OggArgumentsTest : public ::testing::TestWithParam<OggCase> {};
 
 TEST_P(OggArgumentsTest, BuildsTheOggencCommandLine) {
@@ -164,6 +174,10 @@ struct QualityCase {
   const char* text;
 };
 
+void PrintTo(const QualityCase& c, std::ostream* os) {
+  *os << c.slider;
+}
+
 class OggQualityTextTest : public ::testing::TestWithParam<QualityCase> {};
 
 TEST_P(OggQualityTextTest, DividesByTenWithADot) {
@@ -187,6 +201,10 @@ struct AacCase {
   const char* path;
   std::vector<std::string> expected;
 };
+
+void PrintTo(const AacCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AacArgumentsTest : public ::testing::TestWithParam<AacCase> {};
 
