@@ -83,7 +83,7 @@ void TForm1::RunBatch() {
                                source);
     Label3->setText(ok ? QStringLiteral("Datei erfolgreich konvertiert.")
                        : QStringLiteral("Es ist ein Fehler aufgetreten!"));
-    if (ok && !CancelRequested) batchWritten_.insert(Resolved(output));
+    if (ok && !CancelRequested) batchWritten_.insert(Resolved(CurrentOutputFile));
     if (ok && !CancelRequested && form2_->cbDeleteAfterConverting->isChecked()) {
       QFile::remove(source);
     }

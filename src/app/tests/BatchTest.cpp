@@ -197,6 +197,7 @@ TEST_F(Batch, DeleteAfterConvertingRemovesOnlyConvertedSources) {
 }
 
 TEST_F(Batch, AFailingBatchStillEndsAndEmptiesTheList) {
+  f2()->rbNamingNoChange->setChecked(true);
   WriteFile(Path("a.aif"), "x");
   WriteFile(Path("noext"), "x");
   WriteFile(Path("c.m4a"), "x");

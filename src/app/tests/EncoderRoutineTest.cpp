@@ -27,9 +27,12 @@ class EncoderRoutine : public AppTest {
     f1()->OutDir->setText(out_);
     source_ = Path("src.wav");
     MakeTone(source_, 0.5, 44100, 2, {"-c:a", "pcm_s16le"});
+    AddSource();
+    f2()->NamingMask->setText("out");
+  }
+  void AddSource() {
     Add({source_});
     for (int c = 1; c <= 6; ++c) f1()->SetCell(c, 1, kTags[c - 1]);
-    f2()->NamingMask->setText("out");
   }
   // Runs one batch with format; returns the recorded arguments of program.
   QStringList Run(int format, const QString& program) {
@@ -72,7 +75,7 @@ TEST_F(EncoderRoutine, Mp3ModesAndChannelLetters) {
   QStringList args = Run(0, "lame");
   EXPECT_EQ(args.mid(0, 6), QStringList({"-v", "-V4", "-B", "192", "-m", "j"}));
 
-  Add({source_});
+  AddSource();
   f2()->rgMP3Mode->setItemIndex(1);
   f2()->seMP3AverageBitrate->setValue(160);
   f2()->cbMP3Channels->setCurrentIndex(4);
@@ -108,7 +111,7 @@ TEST_F(EncoderRoutine, Mp2UsesTheLayerTwoEncoderWithTheMp2Settings) {
            << out_ + "/out.mp2";
   EXPECT_EQ(args, expected);
 
-  Add({source_});
+  AddSource();
   f2()->rgMP2Mode->setItemIndex(1);
   f2()->JvxSlider5->setValue(60);
   f2()->cbMP2Channels->setCurrentIndex(1);
@@ -136,7 +139,7 @@ TEST_F(EncoderRoutine, OggArgumentsAndQualityNumbers) {
   for (const Case& c : {Case{0, 40, 1, {"-q", "4"}}, Case{0, 5, 1, {"-q", "0.5"}},
                         Case{0, 100, 1, {"-q", "10"}}, Case{1, 0, 1, {"-m", "128", "-M", "128"}},
                         Case{2, 0, 0, {"-b", "192"}}}) {
-    Add({source_});
+    AddSource();
     f2()->rgOGGMode->setItemIndex(c.mode);
     f2()->JvxSlider2->setValue(c.slider);
     f2()->cbOGGChannels->setCurrentIndex(c.channels);
@@ -160,7 +163,7 @@ TEST_F(EncoderRoutine, AacCarriesTagsOnlyInMp4Containers) {
 
   const char* extensions[] = {".aac", ".mp4", ".m4a", ".m4b"};
   for (int format = 1; format < 4; ++format) {
-    Add({source_});
+    AddSource();
     f2()->rgAACMode->setItemIndex(0);
     f2()->JvxSlider4->setValue(100);
     f2()->cbAACOutFormat->setCurrentIndex(format);
@@ -208,7 +211,7 @@ TEST_F(EncoderRoutine, AFailingEncoderMarksTheEntryKeepsTheSourceAndRemovesOnlyI
     } else {
       stubs_.Add("lame", c.status);
     }
-    if (f1()->FileList->count() == 0) Add({source_});
+    if (f1()->FileList->count() == 0) AddSource();
     QFile::remove(output);
     if (c.userFile) WriteFile(output, "the user's own file");
     marks.clear();
@@ -217,7 +220,9 @@ TEST_F(EncoderRoutine, AFailingEncoderMarksTheEntryKeepsTheSourceAndRemovesOnlyI
     EXPECT_EQ(marks, QStringList({" [ERROR] " + source_}));
     EXPECT_TRUE(QFile::exists(source_));
     EXPECT_EQ(QFile::exists(output), c.outputAfter);
-    if (c.outputAfter) EXPECT_EQ(ReadFile(output), "the user's own file");
+    if (c.outputAfter) {
+      EXPECT_EQ(ReadFile(output), "the user's own file");
+    }
   }
 }
 

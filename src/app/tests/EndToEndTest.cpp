@@ -132,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Target{4, 2, ".m4a", "aac", true, false},
                     Target{4, 3, ".m4b", "aac", true, false},
                     Target{5, 0, ".mp2", "mp2", true, false}),
-    [](const testing::TestParamInfo<Target>& info) {
-      return std::string(info.param.extension + 1);
+    [](const testing::TestParamInfo<Target>& p) {
+      return std::string(p.param.extension + 1);
     });
 
 }  // namespace

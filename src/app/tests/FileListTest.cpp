@@ -1,5 +1,6 @@
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QTableWidget>
 #include <QUrl>
@@ -143,6 +144,10 @@ TEST_F(FileList, DroppedFoldersAddTheirAudioFilesInNameOrder) {
   WriteFile(Path("single.ogg"), "x");
   QMimeData mime;
   mime.setUrls({QUrl::fromLocalFile(Path("drop")), QUrl::fromLocalFile(Path("single.ogg"))});
+  // The drop goes where the drag entered, as with a real drag.
+  QDragEnterEvent enter(QPoint(20, 60), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(f1()->FileList, &enter);
+  EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(20, 60), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(f1()->GroupBox1, &drop);
   EXPECT_EQ(Entries(), QStringList({Path("drop/a.flac"), Path("drop/b.MP3"),

@@ -68,7 +68,9 @@ TEST_F(MainWindow, EveryControlStandsAtItsPlaceWithItsText) {
     auto* w = f1()->findChild<QWidget*>(QString::fromLatin1(c.name));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->geometry(), QRect(c.x, c.y, c.w, c.h));
-    if (*c.text) EXPECT_EQ(TextOf(w), QString::fromUtf8(c.text));
+    if (*c.text) {
+      EXPECT_EQ(TextOf(w), QString::fromUtf8(c.text));
+    }
   }
   auto* out = f1()->findChild<QLineEdit*>("OutDir");
   ASSERT_NE(out, nullptr);

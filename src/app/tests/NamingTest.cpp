@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"fest", Row("A", "T"), "fest"},
         MaskCase{"[Interpret][Interpret]", Row("ab", ""), "abab"},
         MaskCase{"[Titel]", Row("", "a\\b:c*d?e\"f<g>h|i\x01j\tk"), "abcdefghijk"},
-        MaskCase{"[Titel]", Row("", "Ärger über Öl"), "Ärger über Öl"}));
+        MaskCase{"[Titel]", Row("", "Ärger über Öl"), "Ärger über Öl"}),
+    [](const testing::TestParamInfo<MaskCase>& p) { return "case" + std::to_string(p.index); });
 
 TEST(Naming, SourceNameDropsOnlyTheLastExtension) {
   EXPECT_EQ(BaseNameOf("/musik/song.live.mp3"), "song.live");

@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Source{"six.flac", "", 48000, 6, "-c:a flac", 16},
                     Source{"hires.flac", "", 96000, 2, "-c:a flac", 16},
                     Source{"SHOUT.WAV", "", 8000, 2, "-c:a pcm_s16le", 16}),
-    [](const testing::TestParamInfo<Source>& info) {
-      std::string name = info.param.name;
+    [](const testing::TestParamInfo<Source>& p) {
+      std::string name = p.param.name;
       for (char& c : name) {
         if (c == '.') c = '_';
       }
