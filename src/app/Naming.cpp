@@ -36,7 +36,8 @@ std::string CleanTagText(const std::string& text) {
 
 std::string ApplyNamingMask(const std::string& mask, const TagRow& row) {
   std::string name = mask;
-  for (const Token& t : kTokens) ReplaceAll(name, t.text, CleanTagText(row[t.column - 1]));
+  for (const Token& t : kTokens)
+    ReplaceAll(name, t.text, CleanTagText(row[t.column - 1]));
   return name;
 }
 

@@ -30,8 +30,7 @@ using sonvia::platform;
 
 namespace {
 template <class W>
-W* Place(QWidget* parent, const char* name, int x, int y, int w, int h,
-         const QString& text = {}) {
+W* Place(QWidget* parent, const char* name, int x, int y, int w, int h, const QString& text = {}) {
   auto* widget = new W(parent);  // owned by parent
   widget->setObjectName(QString::fromLatin1(name));
   widget->setGeometry(x, y, w, h);
@@ -49,6 +48,10 @@ QFont Bold(QFont f, int points = 0) {
   return f;
 }
 }  // namespace
+
+std::function<bool()> TForm1::StartAudio = [] {
+  return sonvia::bass::BASS_Init(-1, 44100, 0, nullptr, nullptr);
+};
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -109,16 +112,14 @@ void TForm1::BuildLayout() {
 
 void TForm1::BuildFileGroup() {
   GroupBox1 = Place<QGroupBox>(this, "GroupBox1", 8, 72, 617, 217, QStringLiteral(" Dateiliste "));
-  BitBtn5 = Place<QPushButton>(GroupBox1, "BitBtn5", 8, 16, 121, 25,
-                               QStringLiteral("Hinzufügen ..."));
-  BitBtn6 = Place<QPushButton>(GroupBox1, "BitBtn6", 128, 16, 121, 25,
-                               QStringLiteral("Entfernen"));
-  BitBtn7 = Place<QPushButton>(GroupBox1, "BitBtn7", 248, 16, 121, 25,
-                               QStringLiteral("Tags bearbeiten"));
-  BitBtn4 = Place<QPushButton>(GroupBox1, "BitBtn4", 368, 16, 121, 25,
-                               QStringLiteral("Abspielen"));
-  BitBtn8 = Place<QPushButton>(GroupBox1, "BitBtn8", 488, 16, 121, 25,
-                               QStringLiteral("Liste leeren"));
+  BitBtn5 =
+      Place<QPushButton>(GroupBox1, "BitBtn5", 8, 16, 121, 25, QStringLiteral("Hinzufügen ..."));
+  BitBtn6 = Place<QPushButton>(GroupBox1, "BitBtn6", 128, 16, 121, 25, QStringLiteral("Entfernen"));
+  BitBtn7 =
+      Place<QPushButton>(GroupBox1, "BitBtn7", 248, 16, 121, 25, QStringLiteral("Tags bearbeiten"));
+  BitBtn4 = Place<QPushButton>(GroupBox1, "BitBtn4", 368, 16, 121, 25, QStringLiteral("Abspielen"));
+  BitBtn8 =
+      Place<QPushButton>(GroupBox1, "BitBtn8", 488, 16, 121, 25, QStringLiteral("Liste leeren"));
   FileList = Place<QListWidget>(GroupBox1, "FileList", 8, 48, 601, 161);
   TagGrid = Place<QTableWidget>(GroupBox1, "TagGrid", 8, 48, 601, 161);
   TagGrid->setColumnCount(7);
@@ -139,18 +140,17 @@ void TForm1::BuildOptionsGroup() {
   GroupBox2 = Place<QGroupBox>(this, "GroupBox2", 8, 296, 617, 73, QStringLiteral("Optionen"));
   Label2 = Place<QLabel>(GroupBox2, "Label2", 8, 24, 113, 13, QStringLiteral("Ausgabeformat:"));
   cbFormat = Place<QComboBox>(GroupBox2, "cbFormat", 8, 40, 177, 21);
-  cbFormat->addItems({QStringLiteral("MPEG-1 Audio Layer 3 (MP3)"), QStringLiteral("WAVE (WAV)"),
-                      QStringLiteral("Windows Media Audio (WMA)"),
-                      QStringLiteral("Vorbis OGG (OGG)"),
-                      QStringLiteral("Advanced Audio Codec (AAC)"),
-                      QStringLiteral("MPEG-1 Audio Layer 2 (MP2)")});
+  cbFormat->addItems(
+      {QStringLiteral("MPEG-1 Audio Layer 3 (MP3)"), QStringLiteral("WAVE (WAV)"),
+       QStringLiteral("Windows Media Audio (WMA)"), QStringLiteral("Vorbis OGG (OGG)"),
+       QStringLiteral("Advanced Audio Codec (AAC)"), QStringLiteral("MPEG-1 Audio Layer 2 (MP2)")});
   cbFormat->setCurrentIndex(0);
-  Label1 = Place<QLabel>(GroupBox2, "Label1", 192, 24, 113, 13,
-                         QStringLiteral("Ausgabeverzeichniss:"));
+  Label1 =
+      Place<QLabel>(GroupBox2, "Label1", 192, 24, 113, 13, QStringLiteral("Ausgabeverzeichniss:"));
   OutDir = Place<QLineEdit>(GroupBox2, "OutDir", 192, 40, 249, 21);
   Button3 = Place<QPushButton>(GroupBox2, "Button3", 448, 40, 25, 25, QStringLiteral("..."));
-  BitBtn9 = Place<QPushButton>(GroupBox2, "BitBtn9", 480, 40, 129, 25,
-                               QStringLiteral("Einstellungen"));
+  BitBtn9 =
+      Place<QPushButton>(GroupBox2, "BitBtn9", 480, 40, 129, 25, QStringLiteral("Einstellungen"));
   BitBtn9->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 }
 
@@ -188,7 +188,7 @@ void TForm1::Connect() {
 
 void TForm1::FormCreate() {
   StartDir = QDir::currentPath();
-  audioReady_ = sonvia::bass::BASS_Init(-1, 44100, 0, nullptr, nullptr);
+  audioReady_ = StartAudio();
   if (!audioReady_) {
     platform().ShowMessage(QStringLiteral("Diese Applikation wird nicht lauffähig sein!"),
                            QStringLiteral("Fehler"), sonvia::MessageIcon::Information);
@@ -211,7 +211,8 @@ void TForm1::FormShow() {
   OutDir->setText(form2_->DefaultOutDir->text());
   static const char* kHeaders[] = {"", "Interpret", "Titel", "Album", "Genre", "Jahr", "TrackNr."};
   QStringList headers;
-  for (const char* h : kHeaders) headers << QString::fromUtf8(h);
+  for (const char* h : kHeaders)
+    headers << QString::fromUtf8(h);
   TagGrid->setHorizontalHeaderLabels(headers);
 }
 
@@ -248,14 +249,18 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void TForm1::BitBtn2Click() { CancelRequested = true; }
+void TForm1::BitBtn2Click() {
+  CancelRequested = true;
+}
 
 void TForm1::BitBtn3Click() {
   BitBtn2->click();
   close();
 }
 
-void TForm1::Button2Click() { platform().ShowModal(*form3_); }
+void TForm1::Button2Click() {
+  platform().ShowModal(*form3_);
+}
 
 void TForm1::Button3Click() {
   OutDir->setText(platform().PickFolder(QStringLiteral("Bitte wählen Sie den Speicherort aus.")));
@@ -269,9 +274,13 @@ void TForm1::BitBtn9Click() {
   platform().ShowModal(*form2_);
 }
 
-std::string TForm1::SettingsPath() const { return (StartDir + QStringLiteral("/settings.ini")).toStdString(); }
+std::string TForm1::SettingsPath() const {
+  return (StartDir + QStringLiteral("/settings.ini")).toStdString();
+}
 
-void TForm1::LoadSettings() { sonvia::LoadSettings(*form2_, SettingsPath()); }
+void TForm1::LoadSettings() {
+  sonvia::LoadSettings(*form2_, SettingsPath());
+}
 
 void TForm1::SaveSettings() {
   if (auto error = sonvia::SaveSettings(*form2_, SettingsPath())) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -117,6 +118,8 @@ class TForm1 : public QWidget {
   void ReportProgress(sonvia::bass::HSTREAM stream, bool wavForm = false);
 
   void ShutdownComputer();
+  // Starts the audio layer; tests replace it to see a start-up failure.
+  static std::function<bool()> StartAudio;
   bool BatchRunning() const { return batchRunning_; }
 
  protected:

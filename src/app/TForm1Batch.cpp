@@ -74,7 +74,8 @@ void TForm1::RunBatch() {
   ProgressBar2->setMaximum(100 * n);
   batchSources_.clear();
   batchWritten_.clear();
-  for (int i = 0; i < n; ++i) batchSources_.insert(Resolved(FileList->item(i)->text()));
+  for (int i = 0; i < n; ++i)
+    batchSources_.insert(Resolved(FileList->item(i)->text()));
   for (int i = 0; i < n; ++i) {
     const QString source = FileList->item(i)->text();
     const QString output = OutputPathFor(i);
@@ -110,9 +111,9 @@ QString TForm1::OutputPathFor(int i) {
         QStringLiteral("Information"), sonvia::MessageIcon::Information);
     warned = true;
   }
-  const std::string name = !byMask || warned
-                               ? sonvia::BaseNameOf(source)
-                               : sonvia::ApplyNamingMask(form2_->NamingMask->text().toStdString(), tags);
+  const std::string name =
+      !byMask || warned ? sonvia::BaseNameOf(source)
+                        : sonvia::ApplyNamingMask(form2_->NamingMask->text().toStdString(), tags);
   const std::string base = sonvia::OutputFolder(OutDir->text().toStdString(), source) + name;
   const std::string ext =
       sonvia::OutputExtension(cbFormat->currentIndex(), form2_->cbAACOutFormat->currentIndex());
@@ -151,8 +152,8 @@ bool TForm1::ConvertEntry(int formatIndex, const QString& source, const QString&
 
 void TForm1::FinishCancel() {
   Label3->setText(QStringLiteral("Abbgebrochen"));
-  const bool deleted = !batchSources_.contains(Resolved(CurrentOutputFile)) &&
-                       QFile::remove(CurrentOutputFile);
+  const bool deleted =
+      !batchSources_.contains(Resolved(CurrentOutputFile)) && QFile::remove(CurrentOutputFile);
   const QString text = QStringLiteral("Aktion wurde Abbgebrochen. Unvollständige Datei \r\"%1\"\r")
                            .arg(QFileInfo(CurrentOutputFile).fileName());
   if (deleted) {
@@ -182,4 +183,6 @@ void TForm1::EndBatch() {
                          sonvia::MessageIcon::Information);
 }
 
-void TForm1::ShutdownComputer() { platform().RequestShutdown(); }
+void TForm1::ShutdownComputer() {
+  platform().RequestShutdown();
+}

@@ -13,14 +13,14 @@
 #include <array>
 
 #include "BitrateTables.h"
-#include "EncoderArguments.h"
 #include "ConversionError.h"
-#include "WavFile.h"
+#include "EncoderArguments.h"
 #include "Platform.h"
 #include "ProgressMath.h"
 #include "RadioGroup.h"
 #include "TForm1.h"
 #include "TForm2.h"
+#include "WavFile.h"
 #include "WavHeader.h"
 
 using namespace sonvia::bass;
@@ -263,7 +263,8 @@ bool TForm1::ConvertToWma(const QString& source, const QString& output) {
   bool written = true;
   while (written && BASS_ChannelIsActive(stream)) {
     const std::int32_t n = BASS_ChannelGetData(stream, buffer.data(), kEncoderBlock);
-    if (n > 0) written = BASS_WMA_EncodeWrite(encoder, buffer.data(), static_cast<std::uint32_t>(n));
+    if (n > 0)
+      written = BASS_WMA_EncodeWrite(encoder, buffer.data(), static_cast<std::uint32_t>(n));
     if (!BASS_ChannelIsActive(stream) || CancelRequested) {
       SetBars(0, 0);
       break;

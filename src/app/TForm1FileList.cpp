@@ -90,7 +90,9 @@ void TForm1::SetCell(int column, int row, const QString& text) {
   }
 }
 
-int TForm1::DataRowCount() const { return TagGrid->rowCount(); }
+int TForm1::DataRowCount() const {
+  return TagGrid->rowCount();
+}
 
 void TForm1::ResetTagGrid() {
   TagGrid->clearContents();
@@ -100,7 +102,8 @@ void TForm1::ResetTagGrid() {
 
 sonvia::TagRow TForm1::TagTexts(int row) const {
   sonvia::TagRow texts;
-  for (int c = 1; c <= 6; ++c) texts[c - 1] = Cell(c, row).toStdString();
+  for (int c = 1; c <= 6; ++c)
+    texts[c - 1] = Cell(c, row).toStdString();
   return texts;
 }
 
@@ -117,11 +120,13 @@ void TForm1::AddFiles(const QStringList& paths) {
     FileList->addItem(path);
     int row = FileList->count();
     TagGrid->setRowCount(row);
-    for (int c = 0; c < 7; ++c) TagGrid->setItem(row - 1, c, nullptr);
+    for (int c = 0; c < 7; ++c)
+      TagGrid->setItem(row - 1, c, nullptr);
     FileList->repaint();
     SetCell(0, row, QFileInfo(path).fileName());
     if (auto cells = sonvia::ReadTagCells(path.toStdString())) {
-      for (int c = 1; c <= 6; ++c) SetCell(c, row, QString::fromStdString((*cells)[c - 1]));
+      for (int c = 1; c <= 6; ++c)
+        SetCell(c, row, QString::fromStdString((*cells)[c - 1]));
     }
   }
   if (FileList->count() > 0) FileList->setCurrentRow(0);

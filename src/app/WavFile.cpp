@@ -5,14 +5,14 @@
 #include <cerrno>
 #include <cstring>
 
-
 namespace sonvia {
 namespace {
 constexpr std::size_t kBufferSize = 1 << 18;
 constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;
 
 void PutLe32(std::uint8_t* out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    out[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 }  // namespace
 
@@ -38,11 +38,11 @@ bool WavFile::Finish() {
   if (!file_) return false;
   const bool large = size_ > kMax32;
   std::uint8_t field[4];
-  PutLe32(field, large ? static_cast<std::uint32_t>(kMax32)
-                       : static_cast<std::uint32_t>(size_ - 8));
+  PutLe32(field,
+          large ? static_cast<std::uint32_t>(kMax32) : static_cast<std::uint32_t>(size_ - 8));
   bool ok = std::fseek(file_.get(), 4, SEEK_SET) == 0 && std::fwrite(field, 1, 4, file_.get()) == 4;
-  PutLe32(field, large ? static_cast<std::uint32_t>(kMax32)
-                       : static_cast<std::uint32_t>(size_ - 44));
+  PutLe32(field,
+          large ? static_cast<std::uint32_t>(kMax32) : static_cast<std::uint32_t>(size_ - 44));
   ok = ok && std::fseek(file_.get(), 40, SEEK_SET) == 0 &&
        std::fwrite(field, 1, 4, file_.get()) == 4;
   ok = std::fflush(file_.get()) == 0 && ok;
@@ -52,7 +52,7 @@ bool WavFile::Finish() {
 
 void WavFile::Remove() {
   file_.reset();
-  struct stat st{};
+  struct stat st {};
   if (!path_.empty() && ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     std::remove(path_.c_str());
   }

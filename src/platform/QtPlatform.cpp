@@ -60,13 +60,17 @@ void QtPlatform::ShellOpen(const QString& target, const QString& workingDir) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(workingDir).absoluteFilePath(target)));
 }
 
-void QtPlatform::ShowModal(QDialog& dialog) { dialog.exec(); }
+void QtPlatform::ShowModal(QDialog& dialog) {
+  dialog.exec();
+}
 
 void QtPlatform::SetApplicationTitle(const QString& title) {
   QGuiApplication::setApplicationDisplayName(title);
 }
 
-QString QtPlatform::ApplicationTitle() const { return QGuiApplication::applicationDisplayName(); }
+QString QtPlatform::ApplicationTitle() const {
+  return QGuiApplication::applicationDisplayName();
+}
 
 void QtPlatform::RestoreIfMinimised() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -74,7 +78,9 @@ void QtPlatform::RestoreIfMinimised() {
   }
 }
 
-void QtPlatform::ProcessEvents() { QCoreApplication::processEvents(); }
+void QtPlatform::ProcessEvents() {
+  QCoreApplication::processEvents();
+}
 
 void QtPlatform::RequestShutdown() {
   // logind's ordinary power-off: programs are closed and file systems unmounted.

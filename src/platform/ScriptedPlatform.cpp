@@ -5,8 +5,7 @@
 
 namespace sonvia {
 
-void ScriptedPlatform::ShowMessage(const QString& text, const QString& caption,
-                                   MessageIcon icon) {
+void ScriptedPlatform::ShowMessage(const QString& text, const QString& caption, MessageIcon icon) {
   messages.push_back({text, caption, icon});
   if (onMessage) onMessage(messages.back());
 }
@@ -46,6 +45,8 @@ void ScriptedPlatform::ProcessEvents() {
   if (onProcessEvents) onProcessEvents();
 }
 
-ScriptedPlatform& scripted() { return static_cast<ScriptedPlatform&>(platform()); }
+ScriptedPlatform& scripted() {
+  return static_cast<ScriptedPlatform&>(platform());
+}
 
 }  // namespace sonvia

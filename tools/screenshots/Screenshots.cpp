@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
   {
     sonvia::SonviaWindows w;
     w.form1->show();
-    w.form1->FileList->addItems({"/home/anna/Musik/Interpret - Titel.mp3",
-                                 "/home/anna/Musik/Aufnahme 2006.flac"});
+    w.form1->FileList->addItems(
+        {"/home/anna/Musik/Interpret - Titel.mp3", "/home/anna/Musik/Aufnahme 2006.flac"});
     ok = Save(*w.form1, out + "/main-window.png") && ok;
     w.form1->BitBtn7->click();
     ok = Save(*w.form1, out + "/main-window-tags.png") && ok;

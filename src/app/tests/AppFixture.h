@@ -61,7 +61,8 @@ class AppTest : public testing::Test {
   }
   QStringList MessageTexts() {
     QStringList texts;
-    for (const auto& m : sp().messages) texts << m.text;
+    for (const auto& m : sp().messages)
+      texts << m.text;
     return texts;
   }
 

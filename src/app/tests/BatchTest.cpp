@@ -27,10 +27,9 @@ class Batch : public AppTest {
     out_ = MakeDir("out");
     f1()->OutDir->setText(out_);
     f1()->cbFormat->setCurrentIndex(1);  // WAV
-    connect_ = QObject::connect(f1()->FileList->model(), &QAbstractItemModel::dataChanged,
-                                [this](const QModelIndex& index) {
-                                  marks_ << index.data().toString();
-                                });
+    connect_ =
+        QObject::connect(f1()->FileList->model(), &QAbstractItemModel::dataChanged,
+                         [this](const QModelIndex& index) { marks_ << index.data().toString(); });
   }
   void TearDown() override {
     QObject::disconnect(connect_);
@@ -205,7 +204,8 @@ TEST_F(Batch, AFailingBatchStillEndsAndEmptiesTheList) {
   Convert();
   EXPECT_TRUE(OutFiles().isEmpty());
   EXPECT_EQ(marks_.size(), 3);
-  for (const QString& m : marks_) EXPECT_TRUE(m.startsWith(" [ERROR] ")) << m.toStdString();
+  for (const QString& m : marks_)
+    EXPECT_TRUE(m.startsWith(" [ERROR] ")) << m.toStdString();
   EXPECT_EQ(f1()->FileList->count(), 0);
   EXPECT_EQ(MessageTexts(), QStringList({kDone}));
   EXPECT_EQ(f1()->Label3->text(), "Es ist ein Fehler aufgetreten!");
@@ -223,9 +223,30 @@ TEST_F(Batch, BrokenRealFilesGiveACleanError) {
   Add(paths);
   Convert();
   ASSERT_EQ(marks_.size(), broken.size());
-  for (const QString& m : marks_) EXPECT_TRUE(m.startsWith(" [ERROR] ")) << m.toStdString();
+  for (const QString& m : marks_)
+    EXPECT_TRUE(m.startsWith(" [ERROR] ")) << m.toStdString();
   EXPECT_TRUE(OutFiles().isEmpty());
-  for (const QString& p : paths) EXPECT_TRUE(QFile::exists(p));
+  for (const QString& p : paths)
+    EXPECT_TRUE(QFile::exists(p));
+}
+
+TEST_F(Batch, ASourceCutShortFailsInsteadOfGivingAShortOutput) {
+  f2()->rbNamingNoChange->setChecked(true);
+  f2()->cbDeleteAfterConverting->setChecked(true);
+  const QString source = Path("cut.flac");
+  MakeTone(source, 3, 44100, 2, {"-c:a", "flac"});
+  QFile file(source);
+  ASSERT_TRUE(file.resize(file.size() * 6 / 10));
+  for (int format : {1, 0}) {
+    SCOPED_TRACE(format);
+    marks_.clear();
+    Add({source});
+    f1()->cbFormat->setCurrentIndex(format);
+    Convert();
+    EXPECT_EQ(marks_, QStringList({" [ERROR] " + source}));
+    EXPECT_TRUE(QFile::exists(source));
+    EXPECT_TRUE(OutFiles().isEmpty());
+  }
 }
 
 TEST_F(Batch, ProgressTextsFollowEveryBlock) {

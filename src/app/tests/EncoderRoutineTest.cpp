@@ -16,8 +16,7 @@
 namespace sonvia::test {
 namespace {
 
-const QStringList kTags = {"Künstler \"Q\"", "Titel mit \\\" und \\", "  Album ", "-Rock", "",
-                           "7"};
+const QStringList kTags = {"Künstler \"Q\"", "Titel mit \\\" und \\", "  Album ", "-Rock", "", "7"};
 
 class EncoderRoutine : public AppTest {
  protected:
@@ -32,7 +31,8 @@ class EncoderRoutine : public AppTest {
   }
   void AddSource() {
     Add({source_});
-    for (int c = 1; c <= 6; ++c) f1()->SetCell(c, 1, kTags[c - 1]);
+    for (int c = 1; c <= 6; ++c)
+      f1()->SetCell(c, 1, kTags[c - 1]);
   }
   // Runs one batch with format; returns the recorded arguments of program.
   QStringList Run(int format, const QString& program) {
@@ -43,7 +43,8 @@ class EncoderRoutine : public AppTest {
   }
   QStringList TagArgs(const QStringList& options) const {
     QStringList args;
-    for (int i = 0; i < 6; ++i) args << options[i] << kTags[kOrder[i]];
+    for (int i = 0; i < 6; ++i)
+      args << options[i] << kTags[kOrder[i]];
     return args;
   }
   static constexpr int kOrder[6] = {1, 0, 2, 3, 4, 5};  // title, artist, album, genre, year, track
@@ -60,8 +61,7 @@ TEST_F(EncoderRoutine, Mp3CbrArgumentsInOrderWithEveryTagAsOneArgument) {
   f2()->cbMP3Quality->setCurrentIndex(5);
   const QStringList args = Run(0, "lame");
   QStringList expected = {"-b", "128", "-m", "s", "-q", "5"};
-  expected << TagArgs({"--tt", "--ta", "--tl", "--tg", "--ty", "--tn"}) << "-"
-           << out_ + "/out.mp3";
+  expected << TagArgs({"--tt", "--ta", "--tl", "--tg", "--ty", "--tn"}) << "-" << out_ + "/out.mp3";
   EXPECT_EQ(args, expected);
   EXPECT_EQ(ReadFile(stubs_.Dir() + "/lame.env"), "C.UTF-8");
 }
@@ -107,8 +107,7 @@ TEST_F(EncoderRoutine, Mp2UsesTheLayerTwoEncoderWithTheMp2Settings) {
   f2()->cbMP3Quality->setCurrentIndex(2);
   QStringList args = Run(5, "sonvia-mp2");
   QStringList expected = {"-b", "192", "-m", "m", "-q", "2"};
-  expected << TagArgs({"--tt", "--ta", "--tl", "--tg", "--ty", "--tn"}) << "-"
-           << out_ + "/out.mp2";
+  expected << TagArgs({"--tt", "--ta", "--tl", "--tg", "--ty", "--tn"}) << "-" << out_ + "/out.mp2";
   EXPECT_EQ(args, expected);
 
   AddSource();
@@ -126,7 +125,10 @@ TEST_F(EncoderRoutine, OggArgumentsAndQualityNumbers) {
   f2()->JvxSlider2->setValue(45);
   QStringList args = Run(3, "oggenc");
   QStringList expected = TagArgs({"-t", "-a", "-l", "-G", "-d", "-N"});
-  expected << "-q" << "4.5" << "-o" << out_ + "/out.ogg" << "-";
+  expected << "-q"
+           << "4.5"
+           << "-o" << out_ + "/out.ogg"
+           << "-";
   EXPECT_EQ(args, expected);
 
   struct Case {
@@ -136,9 +138,9 @@ TEST_F(EncoderRoutine, OggArgumentsAndQualityNumbers) {
   f2()->cbOGGMinBitrate->setCurrentIndex(11);
   f2()->cbOGGMaxBitrate->setCurrentIndex(11);
   f2()->cbOGGConstantBitrate->setCurrentIndex(14);
-  for (const Case& c : {Case{0, 40, 1, {"-q", "4"}}, Case{0, 5, 1, {"-q", "0.5"}},
-                        Case{0, 100, 1, {"-q", "10"}}, Case{1, 0, 1, {"-m", "128", "-M", "128"}},
-                        Case{2, 0, 0, {"-b", "192"}}}) {
+  for (const Case& c :
+       {Case{0, 40, 1, {"-q", "4"}}, Case{0, 5, 1, {"-q", "0.5"}}, Case{0, 100, 1, {"-q", "10"}},
+        Case{1, 0, 1, {"-m", "128", "-M", "128"}}, Case{2, 0, 0, {"-b", "192"}}}) {
     AddSource();
     f2()->rgOGGMode->setItemIndex(c.mode);
     f2()->JvxSlider2->setValue(c.slider);
@@ -169,8 +171,8 @@ TEST_F(EncoderRoutine, AacCarriesTagsOnlyInMp4Containers) {
     f2()->cbAACOutFormat->setCurrentIndex(format);
     args = Run(4, "faac");
     QStringList expected = {"-q", "100"};
-    expected << TagArgs({"--title", "--artist", "--album", "--genre", "--year", "--track"})
-             << "-o" << out_ + "/out" + extensions[format] << "-";
+    expected << TagArgs({"--title", "--artist", "--album", "--genre", "--year", "--track"}) << "-o"
+             << out_ + "/out" + extensions[format] << "-";
     EXPECT_EQ(args, expected);
   }
 }
@@ -196,7 +198,7 @@ TEST_F(EncoderRoutine, AFailingEncoderMarksTheEntryKeepsTheSourceAndRemovesOnlyI
   const QString output = out_ + "/out.mp3";
   struct Case {
     const char* what;
-    bool quitter;      // exits at once, reading and writing nothing
+    bool quitter;  // exits at once, reading and writing nothing
     int status;
     bool userFile;     // a file of the user's stood at the output path before
     bool outputAfter;  // what must stand there afterwards

@@ -20,12 +20,18 @@ struct SourceType {
   const char* codecArgs;
 };
 const SourceType kSources[] = {
-    {"s_mp3.mp3", "", "-c:a libmp3lame -b:a 160k"}, {"s_wav.wav", "", "-c:a pcm_s16le"},
-    {"s_ogg.ogg", "", "-c:a libvorbis"},            {"s_mp2.mp2", "", "-c:a mp2"},
-    {"s_mp1.mp1", "mp1-mpeg1-44k.mp1", ""},         {"s_aiff.aiff", "", "-c:a pcm_s16be"},
-    {"s_wma.wma", "", "-c:a wmav2 -b:a 128k"},      {"s_aac.aac", "", "-c:a aac"},
-    {"s_mp4.mp4", "", "-c:a aac"},                  {"s_flac.flac", "", "-c:a flac"},
-    {"s_mpc.mpc", "mpc-sv7-click-notags.mpc", ""},  {"s_ape.ape", "ape-399-notags.ape", ""},
+    {"s_mp3.mp3", "", "-c:a libmp3lame -b:a 160k"},
+    {"s_wav.wav", "", "-c:a pcm_s16le"},
+    {"s_ogg.ogg", "", "-c:a libvorbis"},
+    {"s_mp2.mp2", "", "-c:a mp2"},
+    {"s_mp1.mp1", "mp1-mpeg1-44k.mp1", ""},
+    {"s_aiff.aiff", "", "-c:a pcm_s16be"},
+    {"s_wma.wma", "", "-c:a wmav2 -b:a 128k"},
+    {"s_aac.aac", "", "-c:a aac"},
+    {"s_mp4.mp4", "", "-c:a aac"},
+    {"s_flac.flac", "", "-c:a flac"},
+    {"s_mpc.mpc", "mpc-sv7-click-notags.mpc", ""},
+    {"s_ape.ape", "ape-399-notags.ape", ""},
 };
 
 struct Target {
@@ -64,8 +70,11 @@ class EndToEnd : public AppTest, public testing::WithParamInterface<Target> {
     f2()->cbMP2Channels->setCurrentIndex(1);
   }
   static QStringList RowFor(int i) {
-    return {QStringLiteral("Künstlerin Ärger %1").arg(i), QStringLiteral("Grüße aus Köln %1").arg(i),
-            QStringLiteral("Straße"), QStringLiteral("Rock"), QStringLiteral("2006"),
+    return {QStringLiteral("Künstlerin Ärger %1").arg(i),
+            QStringLiteral("Grüße aus Köln %1").arg(i),
+            QStringLiteral("Straße"),
+            QStringLiteral("Rock"),
+            QStringLiteral("2006"),
             QString::number(i + 1)};
   }
   QByteArray oldPath_;
@@ -92,7 +101,8 @@ TEST_P(EndToEnd, EverySourceTypeConvertsWithItsTags) {
   Add(sources);
   for (int i = 0; i < sources.size(); ++i) {
     const QStringList row = RowFor(i);
-    for (int c = 1; c <= 6; ++c) f1()->SetCell(c, i + 1, row[c - 1]);
+    for (int c = 1; c <= 6; ++c)
+      f1()->SetCell(c, i + 1, row[c - 1]);
   }
   f1()->BitBtn1->click();
   EXPECT_EQ(MessageTexts(), QStringList({"Vorgang erfolgreich beendet."}));
@@ -116,25 +126,25 @@ TEST_P(EndToEnd, EverySourceTypeConvertsWithItsTags) {
     if (t.ownReader) {
       auto cells = ReadTagCells(output.toStdString());
       ASSERT_TRUE(cells.has_value());
-      for (int c = 0; c < 6; ++c) EXPECT_EQ(QString::fromStdString((*cells)[c]), row[c]) << c;
+      for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(QString::fromStdString((*cells)[c]), row[c]) << c;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryOutputFormat, EndToEnd,
-    testing::Values(Target{0, 0, ".mp3", "mp3", true, true},
-                    Target{1, 0, ".wav", "pcm_s16le", false, false},
-                    Target{2, 0, ".wma", "wmav2", true, true},
-                    Target{3, 0, ".ogg", "vorbis", true, true},
-                    Target{4, 0, ".aac", "aac", false, false},
-                    Target{4, 1, ".mp4", "aac", true, false},
-                    Target{4, 2, ".m4a", "aac", true, false},
-                    Target{4, 3, ".m4b", "aac", true, false},
-                    Target{5, 0, ".mp2", "mp2", true, false}),
-    [](const testing::TestParamInfo<Target>& p) {
-      return std::string(p.param.extension + 1);
-    });
+INSTANTIATE_TEST_SUITE_P(EveryOutputFormat, EndToEnd,
+                         testing::Values(Target{0, 0, ".mp3", "mp3", true, true},
+                                         Target{1, 0, ".wav", "pcm_s16le", false, false},
+                                         Target{2, 0, ".wma", "wmav2", true, true},
+                                         Target{3, 0, ".ogg", "vorbis", true, true},
+                                         Target{4, 0, ".aac", "aac", false, false},
+                                         Target{4, 1, ".mp4", "aac", true, false},
+                                         Target{4, 2, ".m4a", "aac", true, false},
+                                         Target{4, 3, ".m4b", "aac", true, false},
+                                         Target{5, 0, ".mp2", "mp2", true, false}),
+                         [](const testing::TestParamInfo<Target>& p) {
+                           return std::string(p.param.extension + 1);
+                         });
 
 }  // namespace
 }  // namespace sonvia::test

@@ -20,7 +20,8 @@ class FileList : public AppTest {
       WriteFile(paths.back(), "x");
     }
     Add(paths);
-    for (int i = 1; i <= 4; ++i) f1()->SetCell(2, i, QStringLiteral("title %1").arg(i));
+    for (int i = 1; i <= 4; ++i)
+      f1()->SetCell(2, i, QStringLiteral("title %1").arg(i));
   }
 };
 
@@ -44,7 +45,8 @@ TEST_F(FileList, AddingAppendsRowsInDialogOrderAndSelectsTheFirst) {
   EXPECT_EQ(f1()->DataRowCount(), 2);
   EXPECT_EQ(f1()->Cell(0, 1), "a.flac");
   EXPECT_EQ(f1()->Cell(0, 2), "b.wav");
-  for (int c = 1; c <= 6; ++c) EXPECT_EQ(f1()->Cell(c, 1), "");
+  for (int c = 1; c <= 6; ++c)
+    EXPECT_EQ(f1()->Cell(c, 1), "");
   EXPECT_EQ(f1()->FileList->currentRow(), 0);
 
   WriteFile(Path("c.mp2"), "x");
@@ -150,8 +152,8 @@ TEST_F(FileList, DroppedFoldersAddTheirAudioFilesInNameOrder) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(20, 60), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(f1()->GroupBox1, &drop);
-  EXPECT_EQ(Entries(), QStringList({Path("drop/a.flac"), Path("drop/b.MP3"),
-                                    Path("drop/sub/c.Wav"), Path("single.ogg")}));
+  EXPECT_EQ(Entries(), QStringList({Path("drop/a.flac"), Path("drop/b.MP3"), Path("drop/sub/c.Wav"),
+                                    Path("single.ogg")}));
   EXPECT_EQ(f1()->Cell(0, 3), "c.Wav");
 }
 

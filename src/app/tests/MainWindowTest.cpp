@@ -60,8 +60,8 @@ TEST_F(MainWindow, EveryControlStandsAtItsPlaceWithItsText) {
       {"Label7", "Gesamt:", 8, 48, 49, 13},
       {"ProgressBar2", "", 64, 48, 537, 16},
       {"Label3", "Dateiinfo", 8, 72, 593, 13},
-      {"cbShutdownWhenDone", "Nach Beendigung des Vorgangs Computer herunterfahren.", 304, 72,
-       305, 17},
+      {"cbShutdownWhenDone", "Nach Beendigung des Vorgangs Computer herunterfahren.", 304, 72, 305,
+       17},
   };
   for (const Control& c : controls) {
     SCOPED_TRACE(c.name);
@@ -86,7 +86,8 @@ TEST_F(MainWindow, StartsWithItsCaptionSizeFormatsAndDefaults) {
                                "Windows Media Audio (WMA)",  "Vorbis OGG (OGG)",
                                "Advanced Audio Codec (AAC)", "MPEG-1 Audio Layer 2 (MP2)"};
   ASSERT_EQ(f1()->cbFormat->count(), 6);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(f1()->cbFormat->itemText(i), formats[i]);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(f1()->cbFormat->itemText(i), formats[i]);
   EXPECT_EQ(f1()->cbFormat->currentIndex(), 0);
   EXPECT_EQ(f1()->StartDir, QDir::currentPath());
   EXPECT_EQ(f1()->OutDir->text(), QDir::homePath());
@@ -96,13 +97,30 @@ TEST_F(MainWindow, StartsWithItsCaptionSizeFormatsAndDefaults) {
   EXPECT_EQ(sp().ApplicationTitle(), "Sonvia");
   EXPECT_TRUE(sp().messages.empty()) << "the audio layer started";
   const QStringList headers = {"", "Interpret", "Titel", "Album", "Genre", "Jahr", "TrackNr."};
-  for (int c = 0; c < 7; ++c) EXPECT_EQ(f1()->Cell(c, 0), headers[c]);
+  for (int c = 0; c < 7; ++c)
+    EXPECT_EQ(f1()->Cell(c, 0), headers[c]);
   EXPECT_EQ(f1()->DataRowCount(), 1);
 }
 
+TEST_F(MainWindow, AnAudioLayerThatCannotStartIsReportedAndTheProgramGoesOn) {
+  windows_.reset();
+  const auto start = TForm1::StartAudio;
+  TForm1::StartAudio = [] { return false; };
+  sp().messages.clear();
+  StartWindows();
+  TForm1::StartAudio = start;
+  ASSERT_EQ(sp().messages.size(), 1u);
+  EXPECT_EQ(sp().messages[0].text, "Diese Applikation wird nicht lauffähig sein!");
+  EXPECT_EQ(sp().messages[0].caption, "Fehler");
+  EXPECT_EQ(sp().messages[0].icon, MessageIcon::Information);
+  EXPECT_TRUE(f1()->isVisible());
+  EXPECT_EQ(f1()->OutDir->text(), QDir::homePath()) << "start-up went on";
+}
+
 TEST_F(MainWindow, DefaultOutputFolderTokenReachesTheOutputField) {
-  WriteFile(Path("settings.ini"), "[Allgemein]\nDefaultOutDir=[Eingabeverzeichnis]\n"
-                                  "DefaultInDir=/srv/musik\n");
+  WriteFile(Path("settings.ini"),
+            "[Allgemein]\nDefaultOutDir=[Eingabeverzeichnis]\n"
+            "DefaultInDir=/srv/musik\n");
   windows_.reset();
   StartWindows();
   EXPECT_EQ(f1()->OutDir->text(), "[Eingabeverzeichnis]");

@@ -5,8 +5,8 @@
 namespace sonvia {
 namespace {
 
-TagRow Row(std::string artist, std::string title, std::string album = "",
-           std::string genre = "", std::string year = "", std::string track = "") {
+TagRow Row(std::string artist, std::string title, std::string album = "", std::string genre = "",
+           std::string year = "", std::string track = "") {
   return {artist, title, album, genre, year, track};
 }
 
@@ -24,18 +24,17 @@ TEST_P(MaskTest, FillsTokensInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Naming, MaskTest,
-    testing::Values(
-        MaskCase{"[Interpret] - [Titel]", Row("A/B", "Was? Wann"), "AB - Was Wann"},
-        MaskCase{"[Interpret] - [Titel]", Row("", ""), " - "},
-        MaskCase{"[Interpret] - [titel]", Row("A", "T"), "A - [titel]"},
-        // Later tokens are replaced in the growing name.
-        MaskCase{"[Titel]", Row("A", "x [Album] y", "Alb"), "x Alb y"},
-        MaskCase{"[Track-Nr]. [Titel] ([Jahr], [Genre])", Row("", "T", "", "Rock", "1999", "7"),
-                 "7. T (1999, Rock)"},
-        MaskCase{"fest", Row("A", "T"), "fest"},
-        MaskCase{"[Interpret][Interpret]", Row("ab", ""), "abab"},
-        MaskCase{"[Titel]", Row("", "a\\b:c*d?e\"f<g>h|i\x01j\tk"), "abcdefghijk"},
-        MaskCase{"[Titel]", Row("", "Ärger über Öl"), "Ärger über Öl"}),
+    testing::Values(MaskCase{"[Interpret] - [Titel]", Row("A/B", "Was? Wann"), "AB - Was Wann"},
+                    MaskCase{"[Interpret] - [Titel]", Row("", ""), " - "},
+                    MaskCase{"[Interpret] - [titel]", Row("A", "T"), "A - [titel]"},
+                    // Later tokens are replaced in the growing name.
+                    MaskCase{"[Titel]", Row("A", "x [Album] y", "Alb"), "x Alb y"},
+                    MaskCase{"[Track-Nr]. [Titel] ([Jahr], [Genre])",
+                             Row("", "T", "", "Rock", "1999", "7"), "7. T (1999, Rock)"},
+                    MaskCase{"fest", Row("A", "T"), "fest"},
+                    MaskCase{"[Interpret][Interpret]", Row("ab", ""), "abab"},
+                    MaskCase{"[Titel]", Row("", "a\\b:c*d?e\"f<g>h|i\x01j\tk"), "abcdefghijk"},
+                    MaskCase{"[Titel]", Row("", "Ärger über Öl"), "Ärger über Öl"}),
     [](const testing::TestParamInfo<MaskCase>& p) { return "case" + std::to_string(p.index); });
 
 TEST(Naming, SourceNameDropsOnlyTheLastExtension) {

@@ -14,12 +14,12 @@ TEST(ProgressMath, PercentTruncatesAndSurvivesAnUnknownLength) {
 }
 
 TEST(ProgressMath, OverallRoundsHalvesToEven) {
-  EXPECT_EQ(OverallPercent(2, 4), 0);      // 0.5
-  EXPECT_EQ(OverallPercent(101, 2), 50);   // 50.5
-  EXPECT_EQ(OverallPercent(103, 2), 52);   // 51.5
-  EXPECT_EQ(OverallPercent(145, 3), 48);   // 48.33
-  EXPECT_EQ(OverallPercent(5, 2), 2);      // 2.5
-  EXPECT_EQ(OverallPercent(7, 2), 4);      // 3.5
+  EXPECT_EQ(OverallPercent(2, 4), 0);     // 0.5
+  EXPECT_EQ(OverallPercent(101, 2), 50);  // 50.5
+  EXPECT_EQ(OverallPercent(103, 2), 52);  // 51.5
+  EXPECT_EQ(OverallPercent(145, 3), 48);  // 48.33
+  EXPECT_EQ(OverallPercent(5, 2), 2);     // 2.5
+  EXPECT_EQ(OverallPercent(7, 2), 4);     // 3.5
   EXPECT_EQ(OverallPercent(45, 1), 45);
 }
 

@@ -17,32 +17,45 @@ StubEncoders::StubEncoders() : oldPath_(qgetenv("PATH")) {
   qputenv("PATH", dir_.path().toUtf8() + ":" + oldPath_);
 }
 
-StubEncoders::~StubEncoders() { qputenv("PATH", oldPath_); }
+StubEncoders::~StubEncoders() {
+  qputenv("PATH", oldPath_);
+}
 
 void StubEncoders::Add(const QString& program, int status) {
   const QByteArray base = dir_.filePath(program).toUtf8();
-  WriteScript(dir_.filePath(program),
-              "printf '%s\\0' \"$@\" > '" + base + ".args'\n"
-              "printf '%s' \"$LC_ALL\" > '" + base + ".env'\n"
-              "cat > '" + base + ".stdin'\n"
-              "out=''; prev=''; for a in \"$@\"; do [ \"$prev\" = -o ] && out=\"$a\"; prev=\"$a\"; done\n"
-              "[ -z \"$out\" ] && out=\"$prev\"\n"
-              "[ \"$out\" != - ] && printf stub > \"$out\"\n"
-              "exit " + QByteArray::number(status) + "\n");
+  WriteScript(dir_.filePath(program), "printf '%s\\0' \"$@\" > '" + base +
+                                          ".args'\n"
+                                          "printf '%s' \"$LC_ALL\" > '" +
+                                          base +
+                                          ".env'\n"
+                                          "cat > '" +
+                                          base +
+                                          ".stdin'\n"
+                                          "out=''; prev=''; for a in \"$@\"; do [ \"$prev\" = -o ] "
+                                          "&& out=\"$a\"; prev=\"$a\"; done\n"
+                                          "[ -z \"$out\" ] && out=\"$prev\"\n"
+                                          "[ \"$out\" != - ] && printf stub > \"$out\"\n"
+                                          "exit " +
+                                          QByteArray::number(status) + "\n");
 }
 
 void StubEncoders::AddQuitter(const QString& program, int status) {
   const QByteArray base = dir_.filePath(program).toUtf8();
-  WriteScript(dir_.filePath(program), "printf '%s\\0' \"$@\" > '" + base + ".args'\n"
-                                      "exit " + QByteArray::number(status) + "\n");
+  WriteScript(dir_.filePath(program), "printf '%s\\0' \"$@\" > '" + base +
+                                          ".args'\n"
+                                          "exit " +
+                                          QByteArray::number(status) + "\n");
 }
 
-void StubEncoders::HideRealPrograms() { qputenv("PATH", dir_.path().toUtf8()); }
+void StubEncoders::HideRealPrograms() {
+  qputenv("PATH", dir_.path().toUtf8());
+}
 
 QStringList StubEncoders::Arguments(const QString& program) const {
   QByteArray raw = ReadFile(dir_.filePath(program) + ".args");
   QStringList args;
-  for (const QByteArray& part : raw.split('\0')) args << QString::fromUtf8(part);
+  for (const QByteArray& part : raw.split('\0'))
+    args << QString::fromUtf8(part);
   if (!args.isEmpty()) args.removeLast();  // after the last NUL
   return args;
 }

@@ -29,10 +29,14 @@ int Run(const QString& program, const QStringList& args, QByteArray* out) {
 
 void MakeTone(const QString& path, double seconds, int rate, int channels,
               const QStringList& extra) {
-  QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i",
-                      QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
-                          .arg(rate)
-                          .arg(seconds)};
+  QStringList args = {
+      "-v",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds)};
   args << "-ac" << QString::number(channels) << extra << path;
   ASSERT_EQ(Run("ffmpeg", args), 0) << path.toStdString();
 }
