@@ -1,4 +1,5 @@
 #include "TForm3.h"
+#include "DesignFont.h"
 
 #include <QHideEvent>
 #include <QMouseEvent>
@@ -11,15 +12,6 @@
 
 namespace {
 
-// The design's texts were measured in a narrower face than the system's sans-serif: a
-// semi-condensed width keeps them inside their fixed places at the same point size.
-QFont WindowFont() {
-  QFont font(QStringLiteral("Sans Serif"));
-  font.setPointSize(8);
-  font.setStretch(85);
-  return font;
-}
-
 bool IsLeftRelease(QEvent* event) {
   return event->type() == QEvent::MouseButtonRelease &&
          static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
@@ -30,7 +22,7 @@ bool IsLeftRelease(QEvent* event) {
 TForm3::TForm3(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-  setFont(WindowFont());
+  setFont(sonvia::DesignFont());
   setupUi(this);
   setFixedSize(376, 331);
   move(321, 189);

@@ -19,8 +19,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "AboutLogo.h"
 #include "BitrateTables.h"
-#include "Logo.h"
+#include "DesignFont.h"
 #include "Platform.h"
 #include "SettingsIO.h"
 #include "TForm2.h"
@@ -58,9 +59,7 @@ TForm1::TForm1(QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Sonvia - Quellbach 2006 - v 1.0"));
-  QFont font(QStringLiteral("Sans Serif"));
-  font.setPointSize(8);
-  setFont(font);
+  setFont(sonvia::DesignFont());
   setFixedSize(633, 521);
   BuildLayout();
   Connect();
@@ -84,7 +83,7 @@ void TForm1::BuildLayout() {
   white.setColor(QPalette::Window, Qt::white);
   Panel1->setPalette(white);
   Image1 = Place<QLabel>(Panel1, "Image1", 32, 0, 70, 70);
-  Image1->setPixmap(sonvia::MakeLogo(70));
+  Image1->setPixmap(DrawAboutLogo(70));
   Label5 = Place<QLabel>(Panel1, "Label5", 128, 20, 345, 17,
                          QStringLiteral("Sonvia von Quellbach 2006"));
   Label5->setFont(Bold(font(), 10));

@@ -1,4 +1,5 @@
 #include "TForm2.h"
+#include "DesignFont.h"
 
 #include <QProxyStyle>
 #include <QStyle>
@@ -49,15 +50,6 @@ QStringList FrequencyItems() {
   return items;
 }
 
-// The layout's texts were measured in a narrower face than the system's sans-serif: a
-// semi-condensed width keeps them inside their fixed places at the same point size.
-QFont DialogFont() {
-  QFont font(QStringLiteral("Sans Serif"));
-  font.setPointSize(8);
-  font.setStretch(85);
-  return font;
-}
-
 // Six tabs share 457 pixels: less padding around each title.
 class CompactTabStyle : public QProxyStyle {
  public:
@@ -78,7 +70,7 @@ void Fill(std::initializer_list<QComboBox*> lists, const QStringList& items) {
 TForm2::TForm2(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-  setFont(DialogFont());
+  setFont(sonvia::DesignFont());
   setupUi(this);
   setFixedSize(458, 457);
   for (QLabel* label : findChildren<QLabel*>()) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ScriptedPlatform.h"
+#include "ScrollingCredits.h"
 #include "SonviaWindows.h"
 
 namespace {
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
     }
     w.form2->hide();
     w.form3->show();
-    QThread::msleep(1500);
+    for (int i = 0; i < 200; ++i)
+      w.form3->ScrollingCredits1->step();
     ok = Save(*w.form3, out + "/about.png") && ok;
     w.form3->hide();
   }
