@@ -132,6 +132,37 @@ TEST_P(EndToEnd, EverySourceTypeConvertsWithItsTags) {
   }
 }
 
+// Zero crossings per second of the first channel: twice the tone's frequency.
+double CrossingsPerSecond(const QByteArray& s16, int channels, int rate) {
+  auto* x = reinterpret_cast<const qint16*>(s16.constData());
+  const qsizetype frames = s16.size() / 2 / channels;
+  int crossings = 0;
+  for (qsizetype i = 1; i < frames; ++i) {
+    if ((x[(i - 1) * channels] < 0) != (x[i * channels] < 0)) ++crossings;
+  }
+  return frames ? crossings * static_cast<double>(rate) / frames : 0;
+}
+
+TEST_F(EndToEnd, AMonoSourceAtAnotherRateKeepsItsPitchAndLengthInWma) {
+  const QString source = Path("mono22.wav");
+  MakeTone(source, 2, 22050, 1, {"-c:a", "pcm_s16le"});
+  const QString out = MakeDir("out");
+  f1()->OutDir->setText(out);
+  f1()->cbFormat->setCurrentIndex(2);
+  f2()->rbNamingNoChange->setChecked(true);
+  UseStereoAndUsualBitrates();
+  Add({source});
+  f1()->BitBtn1->click();
+  const ProbeInfo got = Probe(out + "/mono22.wma");
+  EXPECT_EQ(got.codec, "wmav2");
+  EXPECT_EQ(got.sampleRate, 44100);
+  EXPECT_EQ(got.channels, 2);
+  const QByteArray pcm = FfmpegDecode(out + "/mono22.wma");
+  EXPECT_NEAR(pcm.size() / 4 / 44100.0, 2.0, 0.1);
+  // Fed at the wrong rate the tone would read as 440 or 1760 Hz; coding noise adds a few.
+  EXPECT_NEAR(CrossingsPerSecond(pcm, 2, 44100), 880, 60);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryOutputFormat, EndToEnd,
                          testing::Values(Target{0, 0, ".mp3", "mp3", true, true},
                                          Target{1, 0, ".wav", "pcm_s16le", false, false},
