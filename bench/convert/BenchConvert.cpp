@@ -52,7 +52,19 @@ double ConvertWithSonvia(sonvia::SonviaWindows& w, const QString& source, const 
   });
 }
 
-void Report(const char* what, double audio, double sonvia, double reference) {
+// Best of three runs of each, taken in turns, so that disk flushes and other load weigh less.
+std::pair<double, double> BestOfThree(const std::function<double()>& sonvia,
+                                      const std::function<double()>& reference) {
+  double s = 1e9, r = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    s = std::min(s, sonvia());
+    r = std::min(r, reference());
+  }
+  return {s, r};
+}
+
+void Report(const char* what, double audio, std::pair<double, double> times) {
+  const double sonvia = times.first, reference = times.second;
   std::printf("%-28s sonvia %7.1f x realtime   reference %7.1f x realtime   ratio %.3f\n", what,
               audio / sonvia, audio / reference, reference / sonvia);
   std::fflush(stdout);
@@ -76,6 +88,7 @@ int main(int argc, char** argv) {
   w.form2->rbNamingNoChange->setChecked(true);
   w.form2->cbMP3Bitrate->setCurrentIndex(11);
   w.form2->cbMP3Channels->setCurrentIndex(2);
+  w.form2->cbMP3Quality->setCurrentIndex(3);  // lame's own default, as in the reference
   w.form2->rgMP3Mode->setItemIndex(0);
   w.form2->cbOGGChannels->setCurrentIndex(1);
   w.form2->JvxSlider2->setValue(40);
@@ -94,33 +107,43 @@ int main(int argc, char** argv) {
 
   if (mode == "wav" || mode == "all") {
     for (const QString& src : {flac, mp3}) {
-      double s = ConvertWithSonvia(w, src, out, 1);
-      double r = ffmpeg(QStringLiteral("-i '%1' '%2/ref.wav'").arg(src, out));
-      Report(qPrintable(QFileInfo(src).suffix().toUpper() + " -> WAV"), audio, s, r);
+      auto times =
+          BestOfThree([&] { return ConvertWithSonvia(w, src, out, 1); },
+                      [&] { return ffmpeg(QStringLiteral("-i '%1' '%2/ref.wav'").arg(src, out)); });
+      Report(qPrintable(QFileInfo(src).suffix().toUpper() + " -> WAV"), audio, times);
     }
   }
   if (mode == "mp3" || mode == "all") {
-    double s = ConvertWithSonvia(w, flac, out, 0);
-    double r = Seconds([&] {
-      return RunShell(
-          QStringLiteral("ffmpeg -v error -i '%1' -f wav - | lame --silent -b 128 - '%2/ref.mp3'")
-              .arg(flac, out));
-    });
-    Report("FLAC -> MP3 (CBR 128)", audio, s, r);
+    auto times = BestOfThree(
+        [&] { return ConvertWithSonvia(w, flac, out, 0); },
+        [&] {
+          return Seconds([&] {
+            return RunShell(QStringLiteral("ffmpeg -v error -i '%1' -fflags +bitexact -f wav - | "
+                                           "lame --silent -b 128 - '%2/ref.mp3'")
+                                .arg(flac, out));
+          });
+        });
+    Report("FLAC -> MP3 (CBR 128)", audio, times);
   }
   if (mode == "ogg" || mode == "all") {
-    double s = ConvertWithSonvia(w, flac, out, 3);
-    double r = Seconds([&] {
-      return RunShell(
-          QStringLiteral("ffmpeg -v error -i '%1' -f wav - | oggenc -Q -q 4 -o '%2/ref.ogg' -")
-              .arg(flac, out));
-    });
-    Report("FLAC -> Ogg (q 4)", audio, s, r);
+    auto times = BestOfThree(
+        [&] { return ConvertWithSonvia(w, flac, out, 3); },
+        [&] {
+          return Seconds([&] {
+            return RunShell(QStringLiteral("ffmpeg -v error -i '%1' -fflags +bitexact -f wav - | "
+                                           "oggenc -Q -q 4 -o '%2/ref.ogg' -")
+                                .arg(flac, out));
+          });
+        });
+    Report("FLAC -> Ogg (q 4)", audio, times);
   }
   if (mode == "aac" || mode == "all") {
-    double s = ConvertWithSonvia(w, flac, out, 4);
-    double r = ffmpeg(QStringLiteral("-i '%1' -c:a aac -b:a 128k '%2/ref.m4a'").arg(flac, out));
-    Report("FLAC -> AAC (128, .m4a)", audio, s, r);
+    auto times = BestOfThree(
+        [&] { return ConvertWithSonvia(w, flac, out, 4); },
+        [&] {
+          return ffmpeg(QStringLiteral("-i '%1' -c:a aac -b:a 128k '%2/ref.m4a'").arg(flac, out));
+        });
+    Report("FLAC -> AAC (128, .m4a)", audio, times);
   }
   sonvia::InstallPlatform(nullptr);
   return 0;

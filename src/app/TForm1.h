@@ -115,6 +115,8 @@ class TForm1 : public QWidget {
   bool ConvertToAac(const QString& source, const QString& output);
   bool ConvertToWma(const QString& source, const QString& output);
   sonvia::bass::HSTREAM OpenSourceStream(const QString& source);
+  // What every routine does first: clear the cancel, note the output, open the source.
+  sonvia::bass::HSTREAM BeginConversion(const QString& source, const QString& output);
   void ReportProgress(sonvia::bass::HSTREAM stream, bool wavForm = false);
 
   void ShutdownComputer();
@@ -152,6 +154,10 @@ class TForm1 : public QWidget {
   bool batchRunning_ = false;
   bool closeAfterBatch_ = false;
   bool shown_ = false;
+  struct ShownProgress {
+    int current = -1;
+    int overall = -1;
+  } shownProgress_;                     // the numbers the title and status line show
   std::set<std::string> batchSources_;  // resolved source paths of the running batch
   std::set<std::string> batchWritten_;  // resolved outputs written by the running batch
 };

@@ -59,6 +59,13 @@ sonvia::TagTexts ToTagTexts(const sonvia::TagRow& row) {
 }
 }  // namespace
 
+HSTREAM TForm1::BeginConversion(const QString& source, const QString& output) {
+  CancelRequested = false;
+  CurrentOutputFile = output;
+  shownProgress_ = {};
+  return OpenSourceStream(source);
+}
+
 HSTREAM TForm1::OpenSourceStream(const QString& source) {
   const std::string path = source.toStdString();
   return OpenByExtension(sonvia::LowerExtensionOf(path), path.c_str());
@@ -77,10 +84,16 @@ void TForm1::ReportProgress(HSTREAM stream, bool wavForm) {
   const int current = wavForm ? percent : ProgressBar1->value();
   SetPosition(ProgressBar2, CurrentIndex * 100 + current);
   const int overall = sonvia::OverallPercent(ProgressBar2->value(), FileList->count());
-  platform().SetApplicationTitle(QStringLiteral("Sonvia - %1%").arg(overall));
-  Label3->setText(QStringLiteral("Fortschritt: Aktuelle Datei: %1% | Gesamt: %2%")
-                      .arg(ProgressBar1->value())
-                      .arg(overall));
+  // Texts are built only when a number changed: the same text written again changes nothing.
+  if (overall != shownProgress_.overall) {
+    platform().SetApplicationTitle(QStringLiteral("Sonvia - %1%").arg(overall));
+  }
+  if (overall != shownProgress_.overall || ProgressBar1->value() != shownProgress_.current) {
+    Label3->setText(QStringLiteral("Fortschritt: Aktuelle Datei: %1% | Gesamt: %2%")
+                        .arg(ProgressBar1->value())
+                        .arg(overall));
+  }
+  shownProgress_ = {ProgressBar1->value(), overall};
 }
 
 namespace {
@@ -105,9 +118,7 @@ void TForm1::FailOutput(const QString& output) {
 }
 
 bool TForm1::ConvertToWav(const QString& source, const QString& output) {
-  CancelRequested = false;
-  CurrentOutputFile = output;
-  HSTREAM stream = OpenSourceStream(source);
+  HSTREAM stream = BeginConversion(source, output);
   if (stream == 0) return false;
   ChannelInfo info;
   std::uint32_t rate = 0;
@@ -170,9 +181,7 @@ bool TForm1::RunEncoder(HSTREAM stream, const std::string& commandLine) {
 }
 
 bool TForm1::ConvertToMp3(const QString& source, const QString& output) {
-  CancelRequested = false;
-  CurrentOutputFile = output;
-  HSTREAM stream = OpenSourceStream(source);
+  HSTREAM stream = BeginConversion(source, output);
   if (stream == 0) return false;
   sonvia::Mp3Options o;
   if (cbFormat->currentIndex() == 5) {
@@ -199,9 +208,7 @@ bool TForm1::ConvertToMp3(const QString& source, const QString& output) {
 }
 
 bool TForm1::ConvertToOgg(const QString& source, const QString& output) {
-  CancelRequested = false;
-  CurrentOutputFile = output;
-  HSTREAM stream = OpenSourceStream(source);
+  HSTREAM stream = BeginConversion(source, output);
   if (stream == 0) return false;
   sonvia::OggOptions o;
   o.mode = form2_->rgOGGMode->itemIndex();
@@ -216,9 +223,7 @@ bool TForm1::ConvertToOgg(const QString& source, const QString& output) {
 }
 
 bool TForm1::ConvertToAac(const QString& source, const QString& output) {
-  CancelRequested = false;
-  CurrentOutputFile = output;
-  HSTREAM stream = OpenSourceStream(source);
+  HSTREAM stream = BeginConversion(source, output);
   if (stream == 0) return false;
   sonvia::AacOptions o;
   o.mode = form2_->rgAACMode->itemIndex();
@@ -231,9 +236,7 @@ bool TForm1::ConvertToAac(const QString& source, const QString& output) {
 }
 
 bool TForm1::ConvertToWma(const QString& source, const QString& output) {
-  CancelRequested = false;
-  CurrentOutputFile = output;
-  HSTREAM stream = OpenSourceStream(source);
+  HSTREAM stream = BeginConversion(source, output);
   if (stream == 0) return false;
   const bool cbr = form2_->rgWMAMode->itemIndex() == 0;
   const auto bitrate = static_cast<std::uint32_t>(

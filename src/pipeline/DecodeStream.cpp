@@ -53,6 +53,9 @@ bool DecodeStream::OpenDecoder() {
   codec_.reset(avcodec_alloc_context3(decoder));
   if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0) return false;
   codec_->pkt_timebase = stream->time_base;
+  // Decoders that can (FLAC, APE...) decode on several threads, as the ffmpeg tool does.
+  codec_->thread_count = 0;
+  codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   if (avcodec_open2(codec_.get(), decoder, nullptr) < 0) return false;
 
   const int format =
