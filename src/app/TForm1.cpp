@@ -270,6 +270,7 @@ void TForm1::BitBtn9Click() {
   static constexpr int kTabByFormat[] = {1, 0, 3, 2, 4};
   int format = cbFormat->currentIndex();
   if (format >= 0 && format < 5) form2_->PageControl1->setCurrentIndex(kTabByFormat[format]);
+  form2_->move(geometry().center() - form2_->rect().center());  // centred on this window
   platform().ShowModal(*form2_);
 }
 

@@ -157,6 +157,7 @@ TEST_F(MainWindow, SettingsButtonSelectsTheTabOfTheFormatAndReloadsTheFile) {
   f1()->BitBtn9->click();
   EXPECT_EQ(f2()->cbMP3Bitrate->currentIndex(), 0);
   EXPECT_EQ(sp().modalsShown.size(), 7u);
+  EXPECT_LE((f2()->geometry().center() - f1()->geometry().center()).manhattanLength(), 4);
 }
 
 TEST_F(MainWindow, BitrateTableFollowsTheOutputFormat) {
