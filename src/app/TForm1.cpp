@@ -130,6 +130,11 @@ void TForm1::BuildFileGroup() {
   TagGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
   TagGrid->setTabKeyNavigation(true);
   TagGrid->hide();
+  // The file-name column is fixed: it stays first, whatever is dragged.
+  connect(TagGrid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+    QHeaderView* header = TagGrid->horizontalHeader();
+    if (header->visualIndex(0) != 0) header->moveSection(header->visualIndex(0), 0);
+  });
   ResetTagGrid();
   GroupBox1->setAcceptDrops(true);
   GroupBox1->installEventFilter(this);

@@ -136,6 +136,9 @@ TEST_F(FileList, AMovedColumnIsReadAtItsNewPosition) {
   EXPECT_EQ(f1()->Cell(1, 0), "Titel");
   EXPECT_EQ(f1()->Cell(1, 3), "title 3");
   EXPECT_EQ(f1()->TagTexts(3)[0], "title 3");
+  header->moveSection(3, 0);  // the file-name column stays first
+  EXPECT_EQ(f1()->Cell(0, 3), "f3.wav");
+  EXPECT_EQ(f1()->Cell(0, 0), "");
 }
 
 TEST_F(FileList, DroppedFoldersAddTheirAudioFilesInNameOrder) {
