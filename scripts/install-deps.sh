@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   lame vorbis-tools ffmpeg
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth imagemagick fonts-dejavu-core
 )
