@@ -45,7 +45,9 @@ QStringList QtPlatform::PickFiles(const QString& initialDir, const QStringList& 
                                   int selected) {
   QFileDialog dialog(QApplication::activeWindow(), QString(), initialDir);
   dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setOption(QFileDialog::ReadOnly, false);
+  // Qt's own dialog matches the patterns in any letter case (SONG.MP3 under "*.mp3").
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   dialog.setNameFilters(filters);
   if (selected >= 0 && selected < filters.size()) dialog.selectNameFilter(filters[selected]);
   if (dialog.exec() != QDialog::Accepted) return {};
