@@ -29,7 +29,7 @@ Status Encode(AVCodecContext& encoder, const AVFrame* frame, AVPacket& packet,
 Status EncodeReadyFrames(FrameFeeder& feeder, AVCodecContext& encoder, AVPacket& packet,
                          const PacketSink& sink) {
   for (;;) {
-    Result<FramePtr> frame = feeder.Next();
+    Result<ff::Frame> frame = feeder.Next();
     if (!frame.ok()) return frame.status();
     if (!frame.value()) return Status::Ok();
     Status s = Encode(encoder, frame.value().get(), packet, sink);
@@ -42,7 +42,7 @@ Status EncodeReadyFrames(FrameFeeder& feeder, AVCodecContext& encoder, AVPacket&
 Status EncodeWavStream(WavReader& reader, AVCodecContext& encoder, const PacketSink& sink) {
   Result<FrameFeeder> feeder = FrameFeeder::Create(reader.format(), encoder);
   if (!feeder.ok()) return feeder.status();
-  PacketPtr packet(av_packet_alloc());
+  ff::Packet packet(av_packet_alloc());
   if (!packet) return Status::Fail("out of memory");
   std::vector<std::uint8_t> block(kFramesPerRead *
                                   static_cast<std::size_t>(reader.format().bytesPerFrame()));

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "FfmpegHandles.h"
+#include "FfmpegPtr.h"
 #include "Result.h"
 #include "WavReader.h"
 

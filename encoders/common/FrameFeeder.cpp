@@ -34,10 +34,10 @@ Result<FrameFeeder> FrameFeeder::Create(const WavFormat& input, const AVCodecCon
                     !(encoder.codec->capabilities &
                       (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE));
 
-  ChannelLayout inLayout;
+  ff::ChannelLayout inLayout;
   InputLayout(input, inLayout.get());
   const AVSampleFormat inFormat = input.bitsPerSample == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
-  ChannelLayout outLayout;
+  ff::ChannelLayout outLayout;
   int err = av_channel_layout_copy(outLayout.get(), &encoder.ch_layout);
   if (err < 0) return FfmpegFailure("cannot set up the resampler", err);
   SwrContext* swr = nullptr;
@@ -96,11 +96,11 @@ Status FrameFeeder::Finish() {
   }
 }
 
-Result<FramePtr> FrameFeeder::Next() {
+Result<ff::Frame> FrameFeeder::Next() {
   const int available = av_audio_fifo_size(fifo_.get());
-  if (available == 0 || (available < frameSize_ && !finished_)) return FramePtr();
+  if (available == 0 || (available < frameSize_ && !finished_)) return ff::Frame();
   const int samples = std::min(available, frameSize_);
-  FramePtr frame(av_frame_alloc());
+  ff::Frame frame(av_frame_alloc());
   if (!frame) return Status::Fail("out of memory");
   frame->nb_samples = padLast_ ? frameSize_ : samples;
   frame->format = encoder_->sample_fmt;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "FfmpegHandles.h"
+#include "FfmpegPtr.h"
 #include "Result.h"
 #include "WavReader.h"
 
@@ -21,16 +21,16 @@ class FrameFeeder {
   Status Finish();
 
   // The next whole frame, or after Finish the last short one; null when none is ready.
-  Result<FramePtr> Next();
+  Result<ff::Frame> Next();
 
  private:
   FrameFeeder() = default;
   Status Convert(const std::uint8_t* const* in, int frames);
   Status ReserveOutput(int samples);
 
-  SwrPtr swr_;
-  AudioFifoPtr fifo_;
-  std::unique_ptr<uint8_t*, SampleBufferDeleter> buffer_;
+  ff::Swr swr_;
+  ff::AudioFifo fifo_;
+  ff::SampleBuffer buffer_;
   int bufferSamples_ = 0;
   const AVCodecContext* encoder_ = nullptr;
   int frameSize_ = 0;

@@ -4,8 +4,8 @@
 
 #include "AacContainer.h"
 #include "EncodeLoop.h"
-#include "FfmpegHandles.h"
 #include "FfmpegLog.h"
+#include "FfmpegPtr.h"
 #include "Numbers.h"
 #include "OutputFileGuard.h"
 #include "WavReader.h"
@@ -20,15 +20,15 @@ namespace {
 
 constexpr int kMaxChannels = 8;
 
-Result<CodecContextPtr> OpenEncoder(const FaacOptions& options, const WavFormat& input,
-                                    bool globalHeader) {
+Result<ff::CodecContext> OpenEncoder(const FaacOptions& options, const WavFormat& input,
+                                     bool globalHeader) {
   if (input.channels > kMaxChannels) {
     return Status::Fail("AAC takes at most 8 channels, the input has " +
                         std::to_string(input.channels));
   }
   const AVCodec* codec = avcodec_find_encoder_by_name("aac");
   if (codec == nullptr) return Status::Fail("FFmpeg has no AAC encoder");
-  CodecContextPtr ctx(avcodec_alloc_context3(codec));
+  ff::CodecContext ctx(avcodec_alloc_context3(codec));
   if (!ctx) return Status::Fail("out of memory");
   ctx->sample_fmt = AV_SAMPLE_FMT_FLTP;
   ctx->sample_rate = NearestSampleRate(input.sampleRate, codec->supported_samplerates);
@@ -47,11 +47,11 @@ Result<CodecContextPtr> OpenEncoder(const FaacOptions& options, const WavFormat&
   return ctx;
 }
 
-Result<OutputContextPtr> CreateMuxer(const FaacOptions& options, const AacContainer& container,
-                                     const AVCodecContext& encoder) {
+Result<ff::OutputContext> CreateMuxer(const FaacOptions& options, const AacContainer& container,
+                                      const AVCodecContext& encoder) {
   AVFormatContext* raw = nullptr;
   int err = avformat_alloc_output_context2(&raw, nullptr, container.muxer, options.output.c_str());
-  OutputContextPtr out(raw);
+  ff::OutputContext out(raw);
   if (err < 0)
     return FfmpegFailure("cannot set up the " + std::string(container.muxer) + " muxer", err);
   AVStream* stream = avformat_new_stream(out.get(), nullptr);
@@ -69,10 +69,10 @@ Result<OutputContextPtr> CreateMuxer(const FaacOptions& options, const AacContai
 }
 
 Status WriteHeader(AVFormatContext& out, const AacContainer& container) {
-  Dictionary muxerOptions;
+  ff::Dictionary muxerOptions;
   // The index goes in front of the media, so that players can start before the end arrives.
-  if (container.tags) av_dict_set(muxerOptions.get(), "movflags", "+faststart", 0);
-  const int err = avformat_write_header(&out, muxerOptions.get());
+  if (container.tags) muxerOptions.Set("movflags", "+faststart");
+  const int err = avformat_write_header(&out, muxerOptions.address());
   if (err < 0) return FfmpegFailure("cannot write the file header", err);
   return Status::Ok();
 }
@@ -106,10 +106,10 @@ Status EncodeAac(const FaacOptions& options, std::FILE* input) {
   WavReader reader(input);
   Status s = reader.ReadHeader();
   if (!s.ok()) return s;
-  Result<CodecContextPtr> encoder = OpenEncoder(options, reader.format(), container.value().tags);
+  Result<ff::CodecContext> encoder = OpenEncoder(options, reader.format(), container.value().tags);
   if (!encoder.ok()) return encoder.status();
   OutputFileGuard guard(options.output);
-  Result<OutputContextPtr> out = CreateMuxer(options, container.value(), *encoder.value());
+  Result<ff::OutputContext> out = CreateMuxer(options, container.value(), *encoder.value());
   if (!out.ok()) return out.status();
   AVFormatContext& muxer = *out.value();
 

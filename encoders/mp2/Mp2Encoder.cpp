@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "EncodeLoop.h"
-#include "FfmpegHandles.h"
 #include "FfmpegLog.h"
+#include "FfmpegPtr.h"
 #include "Id3v2Tag.h"
 #include "Mp2Bitrates.h"
 #include "Numbers.h"
@@ -33,11 +33,11 @@ int OutputChannels(const Mp2Options& options, const WavFormat& input) {
   return input.channels == 1 ? 1 : 2;
 }
 
-Result<CodecContextPtr> OpenEncoder(const Mp2Options& options, const WavFormat& input) {
+Result<ff::CodecContext> OpenEncoder(const Mp2Options& options, const WavFormat& input) {
   const char* name = options.vbr ? "libtwolame" : "mp2";
   const AVCodec* codec = avcodec_find_encoder_by_name(name);
   if (codec == nullptr) return Status::Fail(std::string("FFmpeg has no ") + name + " encoder");
-  CodecContextPtr ctx(avcodec_alloc_context3(codec));
+  ff::CodecContext ctx(avcodec_alloc_context3(codec));
   if (!ctx) return Status::Fail("out of memory");
   ctx->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
   ctx->sample_rate = NearestSampleRate(input.sampleRate, codec->supported_samplerates);
@@ -76,7 +76,7 @@ Status EncodeMp2(const Mp2Options& options, std::FILE* input) {
   WavReader reader(input);
   Status s = reader.ReadHeader();
   if (!s.ok()) return s;
-  Result<CodecContextPtr> encoder = OpenEncoder(options, reader.format());
+  Result<ff::CodecContext> encoder = OpenEncoder(options, reader.format());
   if (!encoder.ok()) return encoder.status();
 
   OutputFileGuard guard(options.output);

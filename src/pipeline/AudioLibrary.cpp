@@ -5,7 +5,7 @@
 
 #include "DecodeStream.h"
 #include "EncoderProcess.h"
-#include "FfmpegPtr.h"
+#include "FfmpegLog.h"
 #include "HandleRegistry.h"
 #include "WmaEncoder.h"
 

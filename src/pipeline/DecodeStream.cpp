@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "FfmpegLog.h"
+
 namespace sonvia {
 
 namespace {

@@ -1,6 +1,7 @@
-#include <mutex>
+#include "FfmpegLog.h"
 
-#include "FfmpegPtr.h"
+#include <cstdarg>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/log.h>

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "FfmpegLog.h"
 #include "WmaParameters.h"
 
 extern "C" {

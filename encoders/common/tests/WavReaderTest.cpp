@@ -5,18 +5,18 @@
 #include <cstdio>
 #include <memory>
 
-#include "EncoderTestSupport.h"
+#include "WavBuilder.h"
 #include "WavReader.h"
 
 namespace sonvia::enc {
 namespace {
 
-using enctest::Append;
-using enctest::Bytes;
-using enctest::Chunk;
-using enctest::FmtPayload;
-using enctest::PutLe16;
-using enctest::PutLe32;
+using test::Append;
+using test::Bytes;
+using test::Chunk;
+using test::FmtPayload;
+using test::PutLe16;
+using test::PutLe32;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }

@@ -1,49 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <ostream>
 
-#include <unistd.h>
-
-#include <filesystem>
-
-#include "CommandLine.h"
 #include "EncoderArguments.h"
-#include "EncoderTestSupport.h"
+#include "EncoderProgramTest.h"
+#include "FfmpegTools.h"
+#include "WavBuilder.h"
 
-namespace sonvia::enctest {
+namespace sonvia::test {
 namespace {
-
-using sonvia::AacOptions;
-using sonvia::TagTexts;
 
 const std::string kFaac = std::string(SONVIA_BIN_DIR) + "/faac";
 
-class FaacProgram : public ::testing::Test {
+// faac names its output after -o; "-" reads standard input.
+std::vector<std::string> FaacOutputArguments(const std::string& out) {
+  return {"-o", out, "-"};
+}
+
+class FaacProgram : public EncoderProgramTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir_.path().empty());
-    ASSERT_TRUE(std::filesystem::exists(kFaac)) << kFaac;
-  }
-
-  // Writes the WAV to a file that is then the program's standard input.
-  std::string Input(const Bytes& wav) {
-    const std::string path = dir_.File("in" + std::to_string(++inputs_) + ".wav");
-    EXPECT_TRUE(WriteFile(path, wav));
-    return path;
-  }
-
-  RunResult Encode(const Bytes& wav, std::vector<std::string> options, const std::string& out) {
-    options.insert(options.end(), {"-o", out, "-"});
-    return RunProgram(kFaac, options, Input(wav));
-  }
-
-  TempDir dir_;
-  int inputs_ = 0;
+  FaacProgram() : EncoderProgramTest(kFaac, FaacOutputArguments) {}
 };
 
 struct EncodeCase {
   const char* name;
-  Tone tone;
+  WavTone tone;
   bool streaming;
   std::vector<std::string> options;
   const char* file;
@@ -208,27 +191,15 @@ TEST_F(FaacProgram, HelpListsTheOptions) {
   }
 }
 
-struct FailCase {
-  const char* name;
-  std::vector<std::string> args;  // "@" stands for the temporary folder
-  bool garbageInput;
-};
-
-void PrintTo(const FailCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class FaacFailTest : public FaacProgram, public ::testing::WithParamInterface<FailCase> {};
 
 TEST_P(FaacFailTest, ExitsNonZeroWithOneLineAndLeavesNoOutput) {
-  std::vector<std::string> args = GetParam().args;
+  const std::vector<std::string> args = InTempDir(GetParam().args);
   std::string output;
-  for (std::string& a : args) {
-    if (a.rfind("@", 0) == 0) a = dir_.path() + a.substr(1);
+  for (const std::string& a : args) {
     if (a.find(dir_.path()) == 0) output = a;
   }
-  const Bytes wav = GetParam().garbageInput ? Bytes(5000, 'x') : MakeWav({2, 44100, 16, 0.5}, true);
-  const RunResult r = RunProgram(kFaac, args, Input(wav));
+  const RunResult r = Run(args, FailInput(GetParam()));
   EXPECT_NE(r.exitCode, 0);
   EXPECT_EQ(LineCount(r.err), 1) << r.err;
   EXPECT_EQ(r.err.rfind("faac: ", 0), 0u) << r.err;
@@ -276,15 +247,6 @@ TEST_F(FaacProgram, InputFilesWorkLikeStandardInput) {
   EXPECT_NEAR(DecodedSeconds(out), 1.0, 0.1);
 }
 
-// The arguments faac gets from Sonvia's command line, split as the process starter splits it.
-std::vector<std::string> SonviaArguments(const AacOptions& options, const TagTexts& tags,
-                                         const std::string& out) {
-  std::vector<std::string> args =
-      SplitCommandLine(JoinCommandLine(AacArguments(options, tags, out)));
-  args.erase(args.begin());  // the program name
-  return args;
-}
-
 TEST_F(FaacProgram, UnderstandsSonviasCommandLines) {
   const TagTexts tags{"AC\\DC \"live\"", "Grüße", "C:\\Alben\\", "-Rock", "", "3/12"};
   const Bytes wav = MakeWav({2, 44100, 16, 0.5}, true);
@@ -297,7 +259,7 @@ TEST_F(FaacProgram, UnderstandsSonviasCommandLines) {
       options.abrKbps = mode == 0 ? 128 : 0;  // 0: what a list without a selection gives
       options.outFormatIndex = format;
       const std::string out = dir_.File(files[format]);
-      const RunResult r = RunProgram(kFaac, SonviaArguments(options, tags, out), Input(wav));
+      const RunResult r = Run(StartedArguments(AacArguments(options, tags, out), "faac"), wav);
       ASSERT_EQ(r.exitCode, 0) << files[format] << " mode " << mode << ": " << r.err;
       auto info = Probe(out);
       EXPECT_EQ(info["codec_name"], "aac");
@@ -313,4 +275,4 @@ TEST_F(FaacProgram, UnderstandsSonviasCommandLines) {
 }
 
 }  // namespace
-}  // namespace sonvia::enctest
+}  // namespace sonvia::test

@@ -1,46 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 
-#include <filesystem>
-
-#include "CommandLine.h"
 #include "EncoderArguments.h"
-#include "EncoderTestSupport.h"
+#include "EncoderProgramTest.h"
+#include "FfmpegTools.h"
+#include "WavBuilder.h"
 
-namespace sonvia::enctest {
+namespace sonvia::test {
 namespace {
-
-using sonvia::Mp3Options;
-using sonvia::TagTexts;
 
 const std::string kMp2 = std::string(SONVIA_BIN_DIR) + "/sonvia-mp2";
 
-class Mp2Program : public ::testing::Test {
+// sonvia-mp2 takes the input ("-": standard input), then the output.
+std::vector<std::string> Mp2OutputArguments(const std::string& out) {
+  return {"-", out};
+}
+
+class Mp2Program : public EncoderProgramTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir_.path().empty());
-    ASSERT_TRUE(std::filesystem::exists(kMp2)) << kMp2;
-  }
-
-  std::string Input(const Bytes& wav) {
-    const std::string path = dir_.File("in" + std::to_string(++inputs_) + ".wav");
-    EXPECT_TRUE(WriteFile(path, wav));
-    return path;
-  }
-
-  RunResult Encode(const Bytes& wav, std::vector<std::string> options, const std::string& out) {
-    options.insert(options.end(), {"-", out});
-    return RunProgram(kMp2, options, Input(wav));
-  }
-
-  TempDir dir_;
-  int inputs_ = 0;
+  Mp2Program() : EncoderProgramTest(kMp2, Mp2OutputArguments) {}
 };
 
 struct EncodeCase {
   const char* name;
-  Tone tone;
+  WavTone tone;
   std::vector<std::string> options;
   int rate;
   int channels;
@@ -161,25 +146,11 @@ TEST_F(Mp2Program, HelpListsTheOptions) {
   }
 }
 
-struct FailCase {
-  const char* name;
-  std::vector<std::string> args;  // "@" stands for the temporary folder
-  bool garbageInput;
-};
-
-void PrintTo(const FailCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class Mp2FailTest : public Mp2Program, public ::testing::WithParamInterface<FailCase> {};
 
 TEST_P(Mp2FailTest, ExitsNonZeroWithOneLineAndLeavesNoOutput) {
-  std::vector<std::string> args = GetParam().args;
-  for (std::string& a : args) {
-    if (a.rfind("@", 0) == 0) a = dir_.path() + a.substr(1);
-  }
-  const Bytes wav = GetParam().garbageInput ? Bytes(5000, 'x') : MakeWav({2, 44100, 16, 0.5}, true);
-  const RunResult r = RunProgram(kMp2, args, Input(wav));
+  const std::vector<std::string> args = InTempDir(GetParam().args);
+  const RunResult r = Run(args, FailInput(GetParam()));
   EXPECT_NE(r.exitCode, 0);
   EXPECT_EQ(LineCount(r.err), 1) << r.err;
   EXPECT_EQ(r.err.rfind("sonvia-mp2: ", 0), 0u) << r.err;
@@ -222,17 +193,6 @@ TEST_F(Mp2Program, ExistingFileIsKeptWhenTheInputIsBroken) {
   EXPECT_EQ(ReadFile(out), (Bytes{1, 2, 3}));
 }
 
-// The arguments sonvia-mp2 gets from Sonvia's MP2 command line, split as the process starter
-// splits it.
-std::vector<std::string> SonviaArguments(const Mp3Options& options, const TagTexts& tags,
-                                         const std::string& out) {
-  std::vector<std::string> args =
-      SplitCommandLine(JoinCommandLine(Mp3Arguments(options, tags, out)));
-  EXPECT_EQ(args.front(), "sonvia-mp2");
-  args.erase(args.begin());
-  return args;
-}
-
 struct SonviaCase {
   const char* name;
   int mode, cbrKbps, vbrQuality, channelIndex;
@@ -257,8 +217,8 @@ TEST_P(Mp2SonviaTest, UnderstandsSonviasCommandLine) {
   options.qualityIndex = 3;
   const TagTexts tags{"AC\\DC \"live\"", "Grüße", "C:\\Alben\\", "-Rock", "", "3/12"};
   const std::string out = dir_.File("s.mp2");
-  const RunResult r = RunProgram(kMp2, SonviaArguments(options, tags, out),
-                                 Input(MakeWav({2, 44100, 16, 0.5}, true)));
+  const RunResult r = Run(StartedArguments(Mp3Arguments(options, tags, out), "sonvia-mp2"),
+                          MakeWav({2, 44100, 16, 0.5}, true));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   auto info = Probe(out);
   EXPECT_EQ(info["codec_name"], "mp2");
@@ -281,4 +241,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, Mp2SonviaTest,
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
-}  // namespace sonvia::enctest
+}  // namespace sonvia::test

@@ -4,7 +4,10 @@
 #include <filesystem>
 
 #include "AudioLibrary.h"
+#include "FfmpegTools.h"
+#include "Files.h"
 #include "PipelineTestSupport.h"
+#include "TempDir.h"
 
 namespace sonvia::bass {
 namespace {
@@ -346,7 +349,7 @@ TEST_P(DamagedSourceTest, FailsOnlyWhenTheDamageEndsTheStream) {
   const std::string path = dir_.File(c.file);
   ASSERT_TRUE(test::Ffmpeg(With(Tone(440, 44100, 2), c.codec), path));
   const std::string whole = test::FfmpegPcm(path, "s16le");
-  std::string bytes = test::ReadBytes(path);
+  std::string bytes = test::ReadText(path);
   ASSERT_GT(bytes.size(), 10000U);
   if (c.truncate) {
     bytes.resize(bytes.size() / 2 + 77);
@@ -355,7 +358,7 @@ TEST_P(DamagedSourceTest, FailsOnlyWhenTheDamageEndsTheStream) {
       bytes[i] = static_cast<char>((i * 37) & 0xFF);
     }
   }
-  test::WriteBytes(path, bytes);
+  test::WriteFile(path, bytes);
 
   const HSTREAM stream = BASS_StreamCreateFile(false, path.c_str(), 0, 0, kStreamDecode);
   ASSERT_NE(stream, 0U);

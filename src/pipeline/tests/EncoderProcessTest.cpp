@@ -10,14 +10,18 @@
 
 #include "AudioLibrary.h"
 #include "CommandLine.h"
+#include "FfmpegTools.h"
+#include "Files.h"
 #include "PipelineTestSupport.h"
 #include "ProgramLookup.h"
+#include "RunProgram.h"
+#include "TempDir.h"
 #include "WavHeader.h"
 
 namespace sonvia::bass {
 namespace {
 
-using test::ReadBytes;
+using test::ReadText;
 using test::TempDir;
 
 std::uint32_t Le32(const std::string& bytes, std::size_t at) {
@@ -55,7 +59,7 @@ class EncoderProcessTest : public ::testing::Test {
 
   void WriteStub(const std::string& name, const std::string& body) {
     const std::string path = bin_.File(name);
-    test::WriteBytes(path, "#!/bin/sh\n" + body);
+    test::WriteFile(path, "#!/bin/sh\n" + body);
     ::chmod(path.c_str(), 0755);
   }
 
@@ -91,10 +95,10 @@ TEST_F(EncoderProcessTest, FeedsHeaderAndEveryPulledBlockToTheProgram) {
   const std::vector<std::string> split = SplitCommandLine(line);
   for (std::size_t i = 1; i < split.size(); ++i)
     expectedArgs += split[i] + "\n";
-  EXPECT_EQ(ReadBytes(out_.File("args")), expectedArgs);
-  EXPECT_EQ(ReadBytes(out_.File("lc")), "LC_ALL=C.UTF-8\n") << "replaced, not added";
+  EXPECT_EQ(ReadText(out_.File("args")), expectedArgs);
+  EXPECT_EQ(ReadText(out_.File("lc")), "LC_ALL=C.UTF-8\n") << "replaced, not added";
 
-  const std::string input = ReadBytes(out_.File("stdin"));
+  const std::string input = ReadText(out_.File("stdin"));
   ASSERT_EQ(input.size(), 44 + pulled.bytes.size());
   const auto header = MakeWavHeader(1, 22050, 16, 0xFFFFFFFF, 0xFFFFFFFF);
   EXPECT_EQ(input.substr(0, 44), std::string(header.begin(), header.end()));
@@ -116,7 +120,7 @@ TEST_F(EncoderProcessTest, HeaderCarriesTheStreamsFormat) {
   test::PullAll(stream);
   ASSERT_TRUE(BASS_Encode_Stop(stream));
   const auto header = MakeWavHeader(2, 11025, 8, 0xFFFFFFFF, 0xFFFFFFFF);
-  EXPECT_EQ(ReadBytes(out_.File("stdin")).substr(0, 44), std::string(header.begin(), header.end()));
+  EXPECT_EQ(ReadText(out_.File("stdin")).substr(0, 44), std::string(header.begin(), header.end()));
   BASS_StreamFree(stream);
 }
 
@@ -125,7 +129,7 @@ TEST_F(EncoderProcessTest, ExeSuffixIsDroppedWhenOnlyThePlainNameExists) {
   ASSERT_NE(BASS_Encode_Start(stream, "stubenc.exe -x", 0, nullptr, nullptr), 0U);
   test::PullAll(stream);
   EXPECT_TRUE(BASS_Encode_Stop(stream));
-  EXPECT_EQ(ReadBytes(out_.File("args")), "-x\n");
+  EXPECT_EQ(ReadText(out_.File("args")), "-x\n");
   BASS_StreamFree(stream);
 }
 
@@ -175,10 +179,10 @@ TEST_F(EncoderProcessTest, ProgramBesideTheExecutableComesBeforePath) {
   TempDir beside;
   TempDir onPath;
   for (const TempDir* dir : {&beside, &onPath}) {
-    test::WriteBytes(dir->File("enc"), "#!/bin/sh\n");
+    test::WriteFile(dir->File("enc"), "#!/bin/sh\n");
     ::chmod(dir->File("enc").c_str(), 0755);
   }
-  test::WriteBytes(beside.File("plain"), "not executable");
+  test::WriteFile(beside.File("plain"), "not executable");
   const std::string path = "/nonexistent:" + onPath.path();
   EXPECT_EQ(FindProgram("enc", beside.path(), path), beside.File("enc"));
   EXPECT_EQ(FindProgram("ENC.EXE", beside.path(), path), "");
@@ -213,9 +217,10 @@ TEST_P(RealEncoderTest, WritesAFileOfTheSourcesLength) {
   test::PullAll(stream);
   ASSERT_TRUE(BASS_Encode_Stop(stream));
   BASS_StreamFree(stream);
-  const std::string probe = test::Run({"ffprobe", "-v", "error", "-show_entries",
-                                       "stream=codec_name,duration", "-of", "default=nw=1", out})
-                                .output;
+  const std::string probe =
+      test::RunProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,duration",
+                                   "-of", "default=nw=1", out})
+          .out;
   EXPECT_NE(probe.find(std::string("codec_name=") + c.codec), std::string::npos) << probe;
   const std::size_t at = probe.find("duration=");
   ASSERT_NE(at, std::string::npos) << probe;

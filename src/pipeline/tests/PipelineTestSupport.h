@@ -2,47 +2,11 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "AudioLibrary.h"
 
-// Helpers for the audio layer's tests: temporary folders, running programs, making sources
-// with the ffmpeg program and pulling streams.
+// Helpers for the audio layer's tests: its sample files, pulling streams, checking results.
 namespace sonvia::test {
-
-// A fresh folder removed with everything in it on destruction.
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-struct RunResult {
-  int exitCode = -1;   // -1 when the program could not run or was killed
-  std::string output;  // its standard output
-};
-
-// Runs argv[0] (looked up on PATH) directly; standard error is discarded.
-RunResult Run(const std::vector<std::string>& argv);
-
-// Runs "ffmpeg -v error -y ARGS OUT"; true when ffmpeg succeeded and OUT exists.
-bool Ffmpeg(const std::vector<std::string>& args, const std::string& out);
-
-// Input arguments for a sine tone of the given frequency, rate and length.
-std::vector<std::string> Tone(int frequency, int rate, double seconds);
-
-// What "ffmpeg -i PATH -f FORMAT -" writes (FORMAT s16le or u8).
-std::string FfmpegPcm(const std::string& path, const std::string& format);
-
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
 
 // A file of testdata/pipeline.
 std::string TestData(const std::string& name);

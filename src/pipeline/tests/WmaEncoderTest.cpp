@@ -6,7 +6,11 @@
 #include <filesystem>
 
 #include "AudioLibrary.h"
+#include "FfmpegTools.h"
+#include "Files.h"
 #include "PipelineTestSupport.h"
+#include "RunProgram.h"
+#include "TempDir.h"
 #include "WmaParameters.h"
 
 namespace sonvia::bass {
@@ -15,9 +19,9 @@ namespace {
 using test::TempDir;
 
 std::string Probe(const std::string& path, const std::string& entries) {
-  return test::Run(
-             {"ffprobe", "-v", "error", "-show_entries", entries, "-of", "default=nw=1", path})
-      .output;
+  return test::RunProgram("ffprobe",
+                          {"-v", "error", "-show_entries", entries, "-of", "default=nw=1", path})
+      .out;
 }
 
 // ASCII text as UTF-16LE with its terminating zero.
@@ -158,7 +162,7 @@ TEST_F(WmaEncoderTest, TagsArriveAndTrackIsAUtf16String) {
   }
   // Extended Content Description entry: name, type 0 (UTF-16 string), value "7".
   const std::string raw = Utf16z("WM/Track") + Le16(0) + Le16(4) + Utf16z("7");
-  EXPECT_TRUE(Has(test::ReadBytes(out), raw));
+  EXPECT_TRUE(Has(test::ReadText(out), raw));
 }
 
 TEST_F(WmaEncoderTest, TagsNeedTheTagFlagAndComeBeforeTheSound) {

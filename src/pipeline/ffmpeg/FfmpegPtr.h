@@ -1,15 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/frame.h>
+#include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
 
-// Owning pointers for the FFmpeg objects of the audio layer.
+// Owners for the FFmpeg objects of the audio layer and of the encoder programs.
 namespace sonvia::ff {
 
 struct InputContextDeleter {
@@ -37,6 +42,13 @@ struct SwrDeleter {
 struct AudioFifoDeleter {
   void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
 };
+// Samples allocated by av_samples_alloc_array_and_samples: the first plane owns them all.
+struct SampleBufferDeleter {
+  void operator()(std::uint8_t** planes) const {
+    av_freep(&planes[0]);
+    av_freep(&planes);
+  }
+};
 
 using InputContext = std::unique_ptr<AVFormatContext, InputContextDeleter>;
 using OutputContext = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
@@ -45,6 +57,7 @@ using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 using Swr = std::unique_ptr<SwrContext, SwrDeleter>;
 using AudioFifo = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
+using SampleBuffer = std::unique_ptr<std::uint8_t*, SampleBufferDeleter>;
 
 // An AVDictionary of options; FFmpeg calls may replace what address() points to.
 class Dictionary {
@@ -88,8 +101,5 @@ class ChannelLayout {
  private:
   AVChannelLayout layout_{};
 };
-
-// Turns FFmpeg's log off for the whole process (once); the layer reports through results.
-void SilenceLog();
 
 }  // namespace sonvia::ff
