@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Sonvia and starts it.
+# Installs what is missing, builds Sonvia and starts it in the folder this script was called
+# from (where it keeps its settings.ini).
 set -euo pipefail
+start=$PWD
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DSONVIA_TESTS=OFF -DSONVIA_BENCH=OFF
 cmake --build build --target sonvia faac sonvia-mp2
-cd "${SONVIA_START_DIR:-$PWD}"
-exec "$OLDPWD/build/bin/sonvia"
+program=$PWD/build/bin/sonvia
+cd "$start"
+exec "$program"
