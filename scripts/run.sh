@@ -5,8 +5,8 @@ set -euo pipefail
 start=$PWD
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DSONVIA_TESTS=OFF -DSONVIA_BENCH=OFF
-cmake --build build --target sonvia faac sonvia-mp2
-program=$PWD/build/bin/sonvia
+cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=Release -DSONVIA_TESTS=OFF -DSONVIA_BENCH=OFF
+cmake --build build-run --target sonvia faac sonvia-mp2
+program=$PWD/build-run/bin/sonvia
 cd "$start"
 exec "$program"

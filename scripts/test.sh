@@ -14,12 +14,12 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" --timeout 600
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVIA_TESTS=ON -DSONVIA_BENCH=ON
 if [ "${SONVIA_QUICK:-0}" != 1 ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DSONVIA_SANITIZE=ON -DSONVIA_BENCH=OFF
+  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DSONVIA_SANITIZE=ON -DSONVIA_TESTS=ON -DSONVIA_BENCH=OFF
   if [ -f scripts/fuzz.sh ]; then bash scripts/fuzz.sh 20; fi
 fi
 echo "All test suites passed."
