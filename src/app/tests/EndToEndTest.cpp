@@ -119,9 +119,17 @@ TEST_P(EndToEnd, EverySourceTypeConvertsWithItsTags) {
     EXPECT_EQ(got.channels, 2);
     EXPECT_NEAR(got.duration, in.duration, 0.1);
     if (t.tags) {
-      EXPECT_TRUE(got.tags.contains("title=" + row[1])) << got.tags.join("; ").toStdString();
-      EXPECT_TRUE(got.tags.contains("artist=" + row[0]) || got.tags.contains("author=" + row[0]))
-          << got.tags.join("; ").toStdString();
+      // All six cells arrive; ffprobe names WMA's year and track as they are stored.
+      const QStringList expected = {"artist=" + row[0], "title=" + row[1], "album=" + row[2],
+                                    "genre=" + row[3],  "date=" + row[4],  "track=" + row[5]};
+      for (const QString& tag : expected) {
+        const QString wma = tag.startsWith("date=")    ? "wm/year=" + tag.mid(5)
+                            : tag.startsWith("track=") ? "wm/track=" + tag.mid(6)
+                                                       : tag;
+        EXPECT_TRUE(got.tags.contains(tag) || got.tags.contains(tag + "/0") ||
+                    got.tags.contains(wma))
+            << tag.toStdString() << " in " << got.tags.join("; ").toStdString();
+      }
     }
     if (t.ownReader) {
       auto cells = ReadTagCells(output.toStdString());
