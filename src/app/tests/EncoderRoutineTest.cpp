@@ -22,7 +22,8 @@ class EncoderRoutine : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    out_ = MakeDir("out");
+    // Blanks, quotes, backslashes and umlauts in the folder reach the encoder unchanged.
+    out_ = MakeDir("out \"q\" \\ ä -x");
     f1()->OutDir->setText(out_);
     source_ = Path("src.wav");
     MakeTone(source_, 0.5, 44100, 2, {"-c:a", "pcm_s16le"});

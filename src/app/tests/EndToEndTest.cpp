@@ -92,7 +92,7 @@ TEST_P(EndToEnd, EverySourceTypeConvertsWithItsTags) {
     }
     sources << path;
   }
-  const QString out = MakeDir("out");
+  const QString out = MakeDir("Ausgabe \"neu\" ä");  // the encoders take odd paths too
   f1()->OutDir->setText(out);
   f1()->cbFormat->setCurrentIndex(t.format);
   f2()->cbAACOutFormat->setCurrentIndex(t.aacIndex);
