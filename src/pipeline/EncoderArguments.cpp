@@ -1,5 +1,6 @@
 #include "EncoderArguments.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace sonvia {
@@ -19,6 +20,16 @@ CommandArg Number(int value) {
 void AddTag(std::vector<CommandArg>& args, const char* option, const std::string& text) {
   args.push_back(Bare(option));
   args.push_back(Quoted(text));
+}
+
+// The options of title, artist, album, genre, year and track, in the order they are written.
+using TagOptions = std::array<const char*, 6>;
+
+void AddTags(std::vector<CommandArg>& args, const TagOptions& options, const TagTexts& tags) {
+  const std::string* texts[] = {&tags.title, &tags.artist, &tags.album,
+                                &tags.genre, &tags.year,   &tags.track};
+  for (size_t i = 0; i < options.size(); ++i)
+    AddTag(args, options[i], *texts[i]);
 }
 
 void AddMp3Mode(std::vector<CommandArg>& args, const Mp3Options& options) {
@@ -78,12 +89,7 @@ std::vector<CommandArg> Mp3Arguments(const Mp3Options& options, const TagTexts& 
   AddMp3Channels(args, options.channelIndex);
   args.push_back(Bare("-q"));
   args.push_back(Number(options.qualityIndex));
-  AddTag(args, "--tt", tags.title);
-  AddTag(args, "--ta", tags.artist);
-  AddTag(args, "--tl", tags.album);
-  AddTag(args, "--tg", tags.genre);
-  AddTag(args, "--ty", tags.year);
-  AddTag(args, "--tn", tags.track);
+  AddTags(args, {"--tt", "--ta", "--tl", "--tg", "--ty", "--tn"}, tags);
   args.push_back(Bare("-"));
   args.push_back(Quoted(outPath));
   return args;
@@ -93,12 +99,7 @@ std::vector<CommandArg> OggArguments(const OggOptions& options, const TagTexts& 
                                      const std::string& outPath) {
   std::vector<CommandArg> args{Bare("oggenc")};
   if (options.channelIndex == 0) args.push_back(Bare("--downmix"));
-  AddTag(args, "-t", tags.title);
-  AddTag(args, "-a", tags.artist);
-  AddTag(args, "-l", tags.album);
-  AddTag(args, "-G", tags.genre);
-  AddTag(args, "-d", tags.year);
-  AddTag(args, "-N", tags.track);
+  AddTags(args, {"-t", "-a", "-l", "-G", "-d", "-N"}, tags);
   AddOggMode(args, options);
   args.push_back(Bare("-o"));
   args.push_back(Quoted(outPath));
@@ -126,12 +127,7 @@ std::vector<CommandArg> AacArguments(const AacOptions& options, const TagTexts& 
     args.push_back(Number(options.abrKbps));
   }
   if (options.outFormatIndex != 0) {
-    AddTag(args, "--title", tags.title);
-    AddTag(args, "--artist", tags.artist);
-    AddTag(args, "--album", tags.album);
-    AddTag(args, "--genre", tags.genre);
-    AddTag(args, "--year", tags.year);
-    AddTag(args, "--track", tags.track);
+    AddTags(args, {"--title", "--artist", "--album", "--genre", "--year", "--track"}, tags);
   }
   args.push_back(Bare("-o"));
   args.push_back(Quoted(outPath));
