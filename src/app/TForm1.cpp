@@ -20,6 +20,8 @@
 #include <QTableWidget>
 
 #include "AboutLogo.h"
+#include "AudioLibrary.h"
+#include "BatchState.h"
 #include "BitrateTables.h"
 #include "DesignFont.h"
 #include "Platform.h"
@@ -58,7 +60,8 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Sonvia - Quellbach 2006 - v 1.0"));
+  setWindowTitle(QString::fromUtf8(kMainWindowCaption));
+  ticker_.setInterval(50);
   setFont(sonvia::DesignFont());
   setFixedSize(633, 521);
   BuildLayout();
@@ -255,6 +258,8 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 
 void TForm1::BitBtn2Click() {
   CancelRequested = true;
+  // Every running conversion stops at once.
+  if (batch_) batch_->runner.StopAll();
 }
 
 void TForm1::BitBtn3Click() {

@@ -2,13 +2,16 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
-#include <set>
+#include <memory>
 #include <string>
 
-#include "AudioLibrary.h"
+#include "Conversion.h"
+#include "ConversionResult.h"
+#include "EncoderSettings.h"
 #include "Naming.h"
 
 class QCheckBox;
@@ -24,6 +27,10 @@ class QTableWidget;
 
 class TForm2;
 class TForm3;
+struct BatchState;
+
+// The main window's caption (its title outside a batch).
+inline constexpr const char* kMainWindowCaption = "Sonvia - Quellbach 2006 - v 1.0";
 
 // The main window: file list and tag table, output options, the batch and its conversions.
 class TForm1 : public QWidget {
@@ -108,16 +115,23 @@ class TForm1 : public QWidget {
   void ResetTagGrid();
   sonvia::TagRow TagTexts(int row) const;
 
-  // Conversion routines: true when converted, and after a cancel.
+  // Conversion routines: each reads its settings and the tag row of CurrentIndex, hands the
+  // conversion to the core, which runs it on a thread of its own, and returns once it ended
+  // (the window stays responsive meanwhile). True when converted, and after a cancel.
   bool ConvertToWav(const QString& source, const QString& output);
   bool ConvertToMp3(const QString& source, const QString& output);
   bool ConvertToOgg(const QString& source, const QString& output);
   bool ConvertToAac(const QString& source, const QString& output);
   bool ConvertToWma(const QString& source, const QString& output);
-  sonvia::bass::HSTREAM OpenSourceStream(const QString& source);
-  // What every routine does first: clear the cancel, note the output, open the source.
-  sonvia::bass::HSTREAM BeginConversion(const QString& source, const QString& output);
-  void ReportProgress(sonvia::bass::HSTREAM stream, bool wavForm = false);
+  // The conversion of the chosen format from the live settings and row CurrentIndex + 1.
+  sonvia::convert::Conversion MakeConversion(int formatIndex, const QString& source,
+                                             const QString& output) const;
+  sonvia::convert::EncoderSettings CurrentEncoderSettings() const;
+  // Conversions at once: the setting, or the number of processor cores for "automatic".
+  int ParallelJobs() const;
+  // Called on a conversion's thread after each of its blocks, with the entry's index; tests
+  // hold a conversion at a known point with it.
+  std::function<void(int entry, std::uint64_t position)> afterBlockForTests;
 
   void ShutdownComputer();
   // Starts the audio layer; tests replace it to see a start-up failure.
@@ -139,13 +153,22 @@ class TForm1 : public QWidget {
   void SetBatchControlsEnabled(bool enabled);
   bool PrepareOutputFolder();
   QString OutputPathFor(int index);
-  bool ConvertEntry(int formatIndex, const QString& source, const QString& output);
+  void RunBatch();
+  void PumpBatch();
+  void StartEntries();
+  bool StartEntry(int index, std::string* refusal);
+  void TakeEndedEntries();
+  void EndEntry(int index, const sonvia::convert::ConversionResult& result);
+  void DeleteSource(int index, const sonvia::convert::ConversionResult& result);
   void FinishCancel();
   void EndBatch();
-  void RunBatch();
-  bool RunEncoder(sonvia::bass::HSTREAM stream, const std::string& commandLine);
-  void FailOutput(const QString& output);
+  void KeepFailedEntries();
+  QString FailureSummary() const;
+  bool RunAndWait(sonvia::convert::Conversion conversion);
+  void ShowProgress(bool force);
+  void ShowProgressNumbers(int current, int overall);
   void SetBars(int current, int overall);
+  void WakeFromAnyThread();
   QStringList ExpandDropped(const QStringList& paths) const;
 
   TForm2* form2_ = nullptr;
@@ -157,7 +180,7 @@ class TForm1 : public QWidget {
   struct ShownProgress {
     int current = -1;
     int overall = -1;
-  } shownProgress_;                     // the numbers the title and status line show
-  std::set<std::string> batchSources_;  // resolved source paths of the running batch
-  std::set<std::string> batchWritten_;  // resolved outputs written by the running batch
+  } shownProgress_;  // the numbers the title and status line show
+  QTimer ticker_;    // wakes the batch's loop to show progress
+  std::unique_ptr<BatchState> batch_;
 };

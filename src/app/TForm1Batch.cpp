@@ -1,4 +1,5 @@
-// The batch: naming, dispatch by format, marks, cancel, end of the batch.
+// The batch: naming, starting up to the chosen number of conversions at once, marks, deleting
+// sources, cancel, the end of the batch.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -11,24 +12,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
+#include <array>
+#include <cstdio>
 
-#include "ConversionError.h"
+#include "BatchState.h"
+#include "FileIdentity.h"
 #include "Platform.h"
 #include "TForm1.h"
 #include "TForm2.h"
 
 using sonvia::platform;
+namespace cv = sonvia::convert;
 
 namespace {
-// The path as it resolves on disk: symbolic links and "." or ".." followed where they exist.
-std::string Resolved(const QString& path) {
-  QFileInfo info(path);
-  QString canonical = info.canonicalFilePath();
-  if (!canonical.isEmpty()) return canonical.toStdString();
-  QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-  if (folder.isEmpty()) folder = info.absolutePath();
-  return (folder + QLatin1Char('/') + info.fileName()).toStdString();
-}
+constexpr int kFailuresNamed = 10;
 }  // namespace
 
 void TForm1::SetBatchControlsEnabled(bool enabled) {
@@ -48,15 +46,7 @@ bool TForm1::PrepareOutputFolder() {
 void TForm1::BitBtn1Click() {
   if (FileList->count() == 0 || batchRunning_) return;
   batchRunning_ = true;
-  try {
-    RunBatch();
-  } catch (const sonvia::ConversionError& error) {
-    // The batch stops at this entry; list, marks and title stay as they are.
-    batchRunning_ = false;
-    SetBatchControlsEnabled(true);
-    platform().ShowMessage(QString::fromStdString(error.what()), platform().ApplicationTitle(),
-                           sonvia::MessageIcon::Error);
-  }
+  RunBatch();
   batchRunning_ = false;
   if (closeAfterBatch_) close();
 }
@@ -70,35 +60,101 @@ void TForm1::RunBatch() {
     SetBatchControlsEnabled(true);
     return;
   }
+  CancelRequested = false;
+  batch_ = std::make_unique<BatchState>([this] { WakeFromAnyThread(); });
+  BatchState& b = *batch_;
   const int n = FileList->count();
   ProgressBar2->setMaximum(100 * n);
-  batchSources_.clear();
-  batchWritten_.clear();
-  for (int i = 0; i < n; ++i)
-    batchSources_.insert(Resolved(FileList->item(i)->text()));
+  b.format = cbFormat->currentIndex();
+  b.jobs = ParallelJobs();
   for (int i = 0; i < n; ++i) {
-    const QString source = FileList->item(i)->text();
-    const QString output = OutputPathFor(i);
-    const bool ok = ConvertEntry(cbFormat->currentIndex(), source, output);
-    FileList->item(i)->setText((ok ? QStringLiteral(" [DONE] ") : QStringLiteral(" [ERROR] ")) +
-                               source);
-    Label3->setText(ok ? QStringLiteral("Datei erfolgreich konvertiert.")
-                       : QStringLiteral("Es ist ein Fehler aufgetreten!"));
-    if (ok && !CancelRequested) batchWritten_.insert(Resolved(CurrentOutputFile));
-    if (ok && !CancelRequested && form2_->cbDeleteAfterConverting->isChecked()) {
-      QFile::remove(source);
+    b.sources << FileList->item(i)->text();
+    b.registry->AddSource(b.sources.back().toStdString());
+  }
+  shownProgress_ = {};
+  ticker_.start();
+  PumpBatch();
+  ticker_.stop();
+  const QString fatal = b.fatalError;
+  const bool cancelled = b.stopping;
+  if (!fatal.isEmpty()) {
+    // The batch stops at this entry; list, marks and title stay as they are.
+    batch_.reset();
+    SetBatchControlsEnabled(true);
+    setWindowTitle(QString::fromUtf8(kMainWindowCaption));
+    platform().ShowMessage(fatal, platform().ApplicationTitle(), sonvia::MessageIcon::Error);
+    return;
+  }
+  if (cancelled) FinishCancel();
+  EndBatch();
+  batch_.reset();
+}
+
+// Runs the batch's loop on the window's thread until every started conversion has ended and
+// no further one may start. The window handles its events meanwhile.
+void TForm1::PumpBatch() {
+  BatchState& b = *batch_;
+  StartEntries();
+  while (b.runner.Count() > 0 ||
+         (!b.stopping && b.fatalError.isEmpty() && b.next < b.sources.size())) {
+    platform().WaitForEvents();
+    if (CancelRequested && !b.stopping) {
+      b.stopping = true;
+      b.runner.StopAll();
     }
-    ++CurrentIndex;
-    if (CancelRequested) {
-      FinishCancel();
-      break;
+    ShowProgress(false);
+    TakeEndedEntries();
+    StartEntries();
+  }
+}
+
+void TForm1::StartEntries() {
+  BatchState& b = *batch_;
+  while (!b.stopping && b.fatalError.isEmpty() && b.next < b.sources.size() &&
+         static_cast<int>(b.runner.Count()) < b.jobs) {
+    const int index = b.next++;
+    cv::ConversionResult refused;
+    if (!StartEntry(index, &refused.reason)) EndEntry(index, refused);
+    if (CancelRequested && !b.stopping) {
+      b.stopping = true;
+      b.runner.StopAll();
     }
   }
-  EndBatch();
+}
+
+bool TForm1::StartEntry(int index, std::string* refusal) {
+  BatchState& b = *batch_;
+  CurrentIndex = index;
+  const QString output = OutputPathFor(index);  // may show the warning box
+  CurrentOutputFile = output;
+  const QString folder = QString::fromStdString(
+      sonvia::OutputFolder(OutDir->text().toStdString(), b.sources[index].toStdString()));
+  // Whatever the mask and the tags say, nothing is written outside the output folder.
+  if (!sonvia::LiesInside(folder.toStdString(), output.toStdString())) {
+    *refusal = "Der Name der Ausgabedatei führt aus dem Ausgabeordner hinaus.";
+    return false;
+  }
+  // Never over a source of this batch; " (2)"... when an earlier entry has the name.
+  const auto reserved = b.registry->Reserve(output.toStdString());
+  if (!reserved) {
+    *refusal = "Die Ausgabedatei wäre eine der Quelldateien.";
+    return false;
+  }
+  cv::Conversion conversion =
+      MakeConversion(b.format, b.sources[index], QString::fromStdString(*reserved));
+  conversion.registry = b.registry;
+  conversion.decoderThreads = b.jobs > 1 ? 1 : 0;
+  std::function<void(std::uint64_t)> hook;
+  if (afterBlockForTests) {
+    hook = [this, index](std::uint64_t position) { afterBlockForTests(index, position); };
+  }
+  b.outputs[index] = QString::fromStdString(*reserved);
+  b.runner.Start(index, std::move(conversion), std::move(hook));
+  return true;
 }
 
 QString TForm1::OutputPathFor(int i) {
-  const std::string source = FileList->item(i)->text().toStdString();
+  const std::string source = batch_->sources[i].toStdString();
   const sonvia::TagRow tags = TagTexts(i + 1);
   const bool byMask = form2_->rbNamingMask->isChecked();
   bool warned = false;
@@ -114,54 +170,76 @@ QString TForm1::OutputPathFor(int i) {
   const std::string name =
       !byMask || warned ? sonvia::BaseNameOf(source)
                         : sonvia::ApplyNamingMask(form2_->NamingMask->text().toStdString(), tags);
-  const std::string base = sonvia::OutputFolder(OutDir->text().toStdString(), source) + name;
+  const std::string folder = sonvia::OutputFolder(OutDir->text().toStdString(), source);
   const std::string ext =
-      sonvia::OutputExtension(cbFormat->currentIndex(), form2_->cbAACOutFormat->currentIndex());
-  return QString::fromStdString(base + ext);
+      sonvia::OutputExtension(batch_->format, form2_->cbAACOutFormat->currentIndex());
+  return QString::fromStdString(sonvia::OutputPathOf(folder, name, ext, source));
 }
 
-bool TForm1::ConvertEntry(int formatIndex, const QString& source, const QString& output) {
-  // Never write over a source of this batch, nor over an output this batch already wrote.
-  std::set<std::string> taken = batchWritten_;
-  taken.insert(batchSources_.begin(), batchSources_.end());
-  const std::string resolved = Resolved(output);
-  if (batchSources_.contains(resolved)) {
-    // What a routine does at its start, without the output: nothing is written.
-    CancelRequested = false;
-    CurrentOutputFile.clear();
-    return false;
+void TForm1::TakeEndedEntries() {
+  for (const auto& finished : batch_->runner.TakeFinished())
+    EndEntry(finished.id, finished.result);
+}
+
+void TForm1::EndEntry(int index, const cv::ConversionResult& result) {
+  BatchState& b = *batch_;
+  ++b.ended;
+  const QString output = b.outputs[index];
+  b.outputs.erase(index);
+  if (result.outputNotCreated && b.format == 1) {
+    // The WAV writer's output cannot be created: the batch stops, this entry stays unmarked.
+    if (b.fatalError.isEmpty()) b.fatalError = QString::fromStdString(result.reason);
+    return;
   }
-  const std::string free = sonvia::FirstFreePath(resolved, taken);
-  const QString target = free == resolved ? output : QString::fromStdString(free);
-  switch (formatIndex) {
-    case 0:
-    case 5:
-      return ConvertToMp3(source, target);
-    case 1:
-      return ConvertToWav(source, target);
-    case 2:
-      return ConvertToWma(source, target);
-    case 3:
-      return ConvertToOgg(source, target);
-    case 4:
-      return ConvertToAac(source, target);
-    default:
-      return false;
+  const bool ok = result.outcome != cv::Outcome::Failed;
+  QListWidgetItem* item = FileList->item(index);
+  item->setText((ok ? QStringLiteral(" [DONE] ") : QStringLiteral(" [ERROR] ")) + b.sources[index]);
+  if (!ok) b.reasons[index] = QString::fromStdString(result.reason);
+  Label3->setText(ok ? QStringLiteral("Datei erfolgreich konvertiert.")
+                     : QStringLiteral("Es ist ein Fehler aufgetreten!"));
+  shownProgress_ = {};  // the status line shows a result now: progress is written anew
+  if (!ok) b.failed.push_back(index);
+  if (result.outcome == cv::Outcome::Cancelled) {
+    b.incomplete.push_back({QFileInfo(output).fileName(), result.incompleteRemoved});
   }
+  if (result.converted() && !b.stopping && !CancelRequested &&
+      form2_->cbDeleteAfterConverting->isChecked()) {
+    DeleteSource(index, result);
+  }
+  // The bars: the WAV writer leaves its last values, the encoders go back to 0.
+  if (b.format == 1 && result.converted()) {
+    SetBars(100, std::min(ProgressBar2->maximum(), b.ended * 100));
+  } else {
+    SetBars(0, 0);
+  }
+}
+
+void TForm1::DeleteSource(int index, const cv::ConversionResult& result) {
+  const std::string source = batch_->sources[index].toStdString();
+  // Only the very file that was converted: not one put in its place meanwhile, and never an
+  // output of this batch.
+  const auto now = cv::StampOf(source);
+  if (!now || !(*now == result.source) || batch_->registry->IsOutput(source)) return;
+  std::remove(source.c_str());
 }
 
 void TForm1::FinishCancel() {
+  BatchState& b = *batch_;
   Label3->setText(QStringLiteral("Abbgebrochen"));
-  const bool deleted =
-      !batchSources_.contains(Resolved(CurrentOutputFile)) && QFile::remove(CurrentOutputFile);
-  const QString text = QStringLiteral("Aktion wurde Abbgebrochen. Unvollständige Datei \r\"%1\"\r")
-                           .arg(QFileInfo(CurrentOutputFile).fileName());
-  if (deleted) {
-    platform().ShowMessage(text + QStringLiteral("wurde gelöscht."), QStringLiteral("Abbruch"),
-                           sonvia::MessageIcon::Information);
-  } else {
-    platform().ShowMessage(text + QStringLiteral(" konnte nicht gelöscht."),
-                           QStringLiteral("Abbruch"), sonvia::MessageIcon::Warning);
+  if (!b.incomplete.empty()) {
+    bool allRemoved = true;
+    QString names;
+    for (const auto& file : b.incomplete) {
+      names += QStringLiteral("\"%1\"\r").arg(file.name);
+      allRemoved = allRemoved && file.removed;
+    }
+    const QString text = QStringLiteral("Aktion wurde Abbgebrochen. Unvollständige Datei \r") +
+                         names +
+                         (allRemoved ? QStringLiteral("wurde gelöscht.")
+                                     : QStringLiteral(" konnte nicht gelöscht."));
+    platform().ShowMessage(
+        text, QStringLiteral("Abbruch"),
+        allRemoved ? sonvia::MessageIcon::Information : sonvia::MessageIcon::Warning);
   }
   platform().SetApplicationTitle(QStringLiteral("Sonvia"));
   CancelRequested = false;
@@ -170,17 +248,76 @@ void TForm1::FinishCancel() {
 
 void TForm1::EndBatch() {
   SetBatchControlsEnabled(true);
-  FileList->clear();
   platform().SetApplicationTitle(QStringLiteral("Sonvia"));
-  ResetTagGrid();
+  setWindowTitle(QString::fromUtf8(kMainWindowCaption));
+  const QString failures = FailureSummary();
+  if (failures.isEmpty()) {
+    FileList->clear();
+    ResetTagGrid();
+  } else {
+    KeepFailedEntries();
+  }
   if (cbShutdownWhenDone->isChecked()) {
     closeAfterBatch_ = true;
     ShutdownComputer();
     return;
   }
   platform().RestoreIfMinimised();
-  platform().ShowMessage(QStringLiteral("Vorgang erfolgreich beendet."), QStringLiteral("Fertig"),
-                         sonvia::MessageIcon::Information);
+  if (failures.isEmpty()) {
+    platform().ShowMessage(QStringLiteral("Vorgang erfolgreich beendet."), QStringLiteral("Fertig"),
+                           sonvia::MessageIcon::Information);
+  } else {
+    platform().ShowMessage(failures, QStringLiteral("Fertig"), sonvia::MessageIcon::Warning);
+  }
+}
+
+QString TForm1::FailureSummary() const {
+  const BatchState& b = *batch_;
+  if (b.failed.empty()) return {};
+  const int failed = static_cast<int>(b.failed.size());
+  QString text =
+      QStringLiteral("Vorgang beendet. %1 von %2 Dateien konnten nicht konvertiert werden:")
+          .arg(failed)
+          .arg(b.sources.size());
+  for (int k = 0; k < failed && k < kFailuresNamed; ++k) {
+    const int index = b.failed[k];
+    text += QLatin1Char('\r') + QFileInfo(b.sources[index]).fileName();
+    const auto reason = b.reasons.find(index);
+    if (reason != b.reasons.end() && !reason->second.isEmpty())
+      text += QStringLiteral(" (%1)").arg(reason->second);
+  }
+  if (failed > kFailuresNamed) {
+    text += QStringLiteral("\r… und %1 weitere").arg(failed - kFailuresNamed);
+  }
+  return text;
+}
+
+// The failed entries stay, unmarked and with their tag rows, so they can be converted again;
+// all others leave the list.
+void TForm1::KeepFailedEntries() {
+  const BatchState& b = *batch_;
+  std::vector<std::array<QString, 7>> rows;
+  for (int index : b.failed) {
+    std::array<QString, 7> row;
+    for (int c = 0; c < 7; ++c)
+      row[c] = Cell(c, index + 1);
+    rows.push_back(row);
+  }
+  std::vector<int> order(b.failed.begin(), b.failed.end());
+  std::vector<std::size_t> byIndex(order.size());
+  for (std::size_t k = 0; k < byIndex.size(); ++k)
+    byIndex[k] = k;
+  std::sort(byIndex.begin(), byIndex.end(), [&](auto x, auto y) { return order[x] < order[y]; });
+  FileList->clear();
+  ResetTagGrid();
+  TagGrid->setRowCount(static_cast<int>(rows.size()));
+  int row = 1;
+  for (std::size_t k : byIndex) {
+    FileList->addItem(b.sources[order[k]]);
+    for (int c = 0; c < 7; ++c)
+      SetCell(c, row, rows[k][c]);
+    ++row;
+  }
 }
 
 void TForm1::ShutdownComputer() {

@@ -1,74 +1,142 @@
-// Conversion routines: open the source, pump it block by block, report progress.
+// Conversion routines: each builds its conversion from the live settings and hands it to the
+// conversion core; progress shown from the core's counters.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <algorithm>
-#include <array>
+#include <thread>
 
-#include "BitrateTables.h"
+#include "BatchState.h"
 #include "ConversionError.h"
-#include "EncoderArguments.h"
+#include "ConversionRunner.h"
 #include "Platform.h"
 #include "ProgressMath.h"
 #include "RadioGroup.h"
 #include "TForm1.h"
 #include "TForm2.h"
-#include "WavFile.h"
-#include "WavHeader.h"
 
-using namespace sonvia::bass;
 using sonvia::platform;
+namespace cv = sonvia::convert;
 
 namespace {
-constexpr std::uint32_t kWavBlock = 10240;
-constexpr std::uint32_t kEncoderBlock = 10000;
+constexpr int kShowEveryMs = 50;
 
 void SetPosition(QProgressBar* bar, int value) {
   bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
 }
 
-// The six extensions of the first group, then the six separate openers.
-HSTREAM OpenByExtension(const std::string& ext, const char* path) {
-  static constexpr std::array<const char*, 6> kFirstGroup = {".mp3", ".wav", ".ogg",
-                                                             ".mp2", ".mp1", ".aiff"};
-  HSTREAM h = 0;
-  for (const char* e : kFirstGroup) {
-    if (ext == e) {
-      h = BASS_StreamCreateFile(false, path, 0, 0, kStreamDecode);
-      break;
-    }
-  }
-  if (ext == ".wma") h = BASS_WMA_StreamCreateFile(false, path, 0, 0, kStreamDecode);
-  if (ext == ".aac") h = BASS_AAC_StreamCreateFile(false, path, 0, 0, kStreamDecode);
-  if (ext == ".mp4") h = BASS_MP4_StreamCreateFile(false, path, 0, 0, kStreamDecode);
-  if (ext == ".flac") h = BASS_FLAC_StreamCreateFile(false, path, 0, 0, kStreamDecode);
-  if (ext == ".mpc") h = BASS_MPC_StreamCreateFile(false, path, 0, 0, kStreamDecode);
-  if (ext == ".ape") h = BASS_APE_StreamCreateFile(false, path, 0, 0, kStreamDecode);
-  return h;
-}
-
 sonvia::TagTexts ToTagTexts(const sonvia::TagRow& row) {
   return {row[0], row[1], row[2], row[3], row[4], row[5]};
 }
+
+int Percent(std::uint64_t position, std::uint64_t length) {
+  return sonvia::PercentOf(static_cast<std::int64_t>(position), static_cast<std::int64_t>(length));
+}
 }  // namespace
 
-HSTREAM TForm1::BeginConversion(const QString& source, const QString& output) {
-  CancelRequested = false;
-  CurrentOutputFile = output;
-  shownProgress_ = {};
-  return OpenSourceStream(source);
+cv::EncoderSettings TForm1::CurrentEncoderSettings() const {
+  const TForm2& d = *form2_;
+  cv::EncoderSettings s;
+  s.rgMP3Mode = d.rgMP3Mode->itemIndex();
+  s.cbMP3Bitrate = d.cbMP3Bitrate->currentIndex();
+  s.seMP3AverageBitrate = d.seMP3AverageBitrate->value();
+  s.JvxSlider1 = d.JvxSlider1->value();
+  s.cbMP3MaxVBRBitrate = d.cbMP3MaxVBRBitrate->currentIndex();
+  s.cbMP3Channels = d.cbMP3Channels->currentIndex();
+  s.cbMP3Quality = d.cbMP3Quality->currentIndex();
+  s.rgOGGMode = d.rgOGGMode->itemIndex();
+  s.JvxSlider2 = d.JvxSlider2->value();
+  s.cbOGGMinBitrate = d.cbOGGMinBitrate->currentIndex();
+  s.cbOGGMaxBitrate = d.cbOGGMaxBitrate->currentIndex();
+  s.cbOGGConstantBitrate = d.cbOGGConstantBitrate->currentIndex();
+  s.cbOGGChannels = d.cbOGGChannels->currentIndex();
+  s.rgWMAMode = d.rgWMAMode->itemIndex();
+  s.cbWMAConstantBitrate = d.cbWMAConstantBitrate->currentIndex();
+  s.JvxSlider3 = d.JvxSlider3->value();
+  s.cbWMAChannels = d.cbWMAChannels->currentIndex();
+  s.rgAACMode = d.rgAACMode->itemIndex();
+  s.JvxSlider4 = d.JvxSlider4->value();
+  s.cbAACAverageBitrate = d.cbAACAverageBitrate->currentIndex();
+  s.cbAACOutFormat = d.cbAACOutFormat->currentIndex();
+  s.rgMP2Mode = d.rgMP2Mode->itemIndex();
+  s.cbMP2ConstantBitrate = d.cbMP2ConstantBitrate->currentIndex();
+  s.JvxSlider5 = d.JvxSlider5->value();
+  s.cbMP2Channels = d.cbMP2Channels->currentIndex();
+  return s;
 }
 
-HSTREAM TForm1::OpenSourceStream(const QString& source) {
-  const std::string path = source.toStdString();
-  return OpenByExtension(sonvia::LowerExtensionOf(path), path.c_str());
+cv::Conversion TForm1::MakeConversion(int formatIndex, const QString& source,
+                                      const QString& output) const {
+  return cv::MakeConversion(static_cast<cv::OutputFormat>(formatIndex), CurrentEncoderSettings(),
+                            source.toStdString(), output.toStdString(),
+                            ToTagTexts(TagTexts(CurrentIndex + 1)));
+}
+
+int TForm1::ParallelJobs() const {
+  const int setting = form2_->seParallelJobs->value();
+  if (setting > 0) return setting;
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64);
+}
+
+bool TForm1::ConvertToWav(const QString& source, const QString& output) {
+  return RunAndWait(MakeConversion(1, source, output));
+}
+
+bool TForm1::ConvertToMp3(const QString& source, const QString& output) {
+  // MP2 output is made by this routine too, through the Layer II program.
+  return RunAndWait(MakeConversion(cbFormat->currentIndex() == 5 ? 5 : 0, source, output));
+}
+
+bool TForm1::ConvertToOgg(const QString& source, const QString& output) {
+  return RunAndWait(MakeConversion(3, source, output));
+}
+
+bool TForm1::ConvertToAac(const QString& source, const QString& output) {
+  return RunAndWait(MakeConversion(4, source, output));
+}
+
+bool TForm1::ConvertToWma(const QString& source, const QString& output) {
+  return RunAndWait(MakeConversion(2, source, output));
+}
+
+void TForm1::WakeFromAnyThread() {
+  // A posted call ends the window thread's wait for events.
+  QMetaObject::invokeMethod(
+      this, [] {}, Qt::QueuedConnection);
+}
+
+bool TForm1::RunAndWait(cv::Conversion conversion) {
+  CancelRequested = false;
+  CurrentOutputFile = QString::fromStdString(conversion.output);
+  shownProgress_ = {};
+  const bool wav = conversion.format == cv::OutputFormat::Wav;
+  cv::ConversionRunner runner([this] { WakeFromAnyThread(); });
+  runner.Start(CurrentIndex, std::move(conversion));
+  ticker_.start();
+  std::vector<cv::ConversionRunner::Finished> finished;
+  while (finished.empty()) {
+    platform().WaitForEvents();
+    if (CancelRequested) runner.StopAll();
+    for (const auto& r : runner.Progress()) {
+      if (r.position == 0) continue;  // no block pulled yet: the bars stay as they are
+      const int percent = Percent(r.position, r.length);
+      SetPosition(ProgressBar1, percent);
+      SetPosition(ProgressBar2, CurrentIndex * 100 + (wav ? percent : ProgressBar1->value()));
+      ShowProgressNumbers(ProgressBar1->value(),
+                          sonvia::OverallPercent(ProgressBar2->value(), FileList->count()));
+    }
+    finished = runner.TakeFinished();
+  }
+  ticker_.stop();
+  const cv::ConversionResult& result = finished.front().result;
+  // The bars: untouched when no sound was pulled; the WAV writer leaves its last values.
+  if (result.delivered > 0 && (result.outcome != cv::Outcome::Converted || !wav)) SetBars(0, 0);
+  if (result.outputNotCreated && wav) throw sonvia::ConversionError(result.reason);
+  return result.outcome != cv::Outcome::Failed;
 }
 
 void TForm1::SetBars(int current, int overall) {
@@ -76,212 +144,39 @@ void TForm1::SetBars(int current, int overall) {
   SetPosition(ProgressBar2, overall);
 }
 
-void TForm1::ReportProgress(HSTREAM stream, bool wavForm) {
-  const auto pos = static_cast<std::int64_t>(BASS_ChannelGetPosition(stream));
-  const auto len = static_cast<std::int64_t>(BASS_ChannelGetLength(stream));
-  const int percent = sonvia::PercentOf(pos, len);
-  SetPosition(ProgressBar1, percent);
-  const int current = wavForm ? percent : ProgressBar1->value();
-  SetPosition(ProgressBar2, CurrentIndex * 100 + current);
-  const int overall = sonvia::OverallPercent(ProgressBar2->value(), FileList->count());
+void TForm1::ShowProgressNumbers(int current, int overall) {
   // Texts are built only when a number changed: the same text written again changes nothing.
   if (overall != shownProgress_.overall) {
-    platform().SetApplicationTitle(QStringLiteral("Sonvia - %1%").arg(overall));
+    const QString title = QStringLiteral("Sonvia - %1%").arg(overall);
+    platform().SetApplicationTitle(title);
+    setWindowTitle(title);
   }
-  if (overall != shownProgress_.overall || ProgressBar1->value() != shownProgress_.current) {
-    Label3->setText(QStringLiteral("Fortschritt: Aktuelle Datei: %1% | Gesamt: %2%")
-                        .arg(ProgressBar1->value())
-                        .arg(overall));
+  if (overall != shownProgress_.overall || current != shownProgress_.current) {
+    Label3->setText(
+        QStringLiteral("Fortschritt: Aktuelle Datei: %1% | Gesamt: %2%").arg(current).arg(overall));
   }
-  shownProgress_ = {ProgressBar1->value(), overall};
+  shownProgress_ = {current, overall};
 }
 
-namespace {
-// What stood at the output path before an encoder ran, so that only what it wrote is removed.
-struct FileStamp {
-  bool exists = false;
-  qint64 size = 0;
-  QDateTime modified;
-  bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp StampOf(const QString& path) {
-  QFileInfo info(path);
-  if (!info.exists()) return {};
-  return {true, info.size(), info.lastModified()};
-}
-}  // namespace
-
-void TForm1::FailOutput(const QString& output) {
-  QFileInfo info(output);
-  if (info.isFile()) QFile::remove(output);
-}
-
-bool TForm1::ConvertToWav(const QString& source, const QString& output) {
-  HSTREAM stream = BeginConversion(source, output);
-  if (stream == 0) return false;
-  ChannelInfo info;
-  std::uint32_t rate = 0;
-  BASS_ChannelGetInfo(stream, &info);
-  BASS_ChannelGetAttributes(stream, &rate, nullptr, nullptr);
-  const auto channels = static_cast<std::uint16_t>(info.chans);
-  const std::uint16_t bits = (info.flags & kSample8Bits) ? 8 : 16;
-  sonvia::WavFile file;
-  if (auto error = file.Create(output.toStdString())) {
-    BASS_StreamFree(stream);
-    throw sonvia::ConversionError(*error);
+void TForm1::ShowProgress(bool force) {
+  BatchState& b = *batch_;
+  if (!force && b.sinceShown.isValid() && b.sinceShown.elapsed() < kShowEveryMs) return;
+  b.sinceShown.start();
+  const auto running = b.runner.Progress();
+  // Finished entries count 100 each; running ones their own percent.
+  std::int64_t sum = static_cast<std::int64_t>(b.ended) * 100;
+  bool pulled = false;
+  for (const auto& r : running) {
+    if (r.position > 0) pulled = true;
+    sum += std::clamp(Percent(r.position, r.length), 0, 100);
   }
-  bool written = file.Write(sonvia::MakeWavHeader(channels, rate, bits, 0, 0).data(), 44);
-  std::array<std::uint8_t, kWavBlock> buffer;
-  while (written && BASS_ChannelIsActive(stream)) {
-    const std::int32_t n = BASS_ChannelGetData(stream, buffer.data(), kWavBlock);
-    if (n > 0) written = file.Write(buffer.data(), static_cast<std::size_t>(n));
-    platform().ProcessEvents();
-    if (CancelRequested) {
-      SetBars(0, 0);
-      break;
-    }
-    ReportProgress(stream, true);
+  if (!pulled) return;  // nothing decoded since the last entry ended: the bars keep their values
+  const cv::ConversionRunner::Running* lowest = nullptr;
+  for (const auto& r : running) {
+    if (r.position > 0 && (lowest == nullptr || r.id < lowest->id)) lowest = &r;
   }
-  const bool failed = !written || BASS_ChannelFailed(stream) || !file.Finish();
-  BASS_StreamFree(stream);
-  if (failed && !CancelRequested) {
-    file.Remove();
-    return false;
-  }
-  return true;
-}
-
-bool TForm1::RunEncoder(HSTREAM stream, const std::string& commandLine) {
-  const FileStamp before = StampOf(CurrentOutputFile);
-  if (BASS_Encode_Start(stream, commandLine.c_str(), 0, nullptr, nullptr) == 0) {
-    BASS_Encode_Stop(stream);
-    BASS_StreamFree(stream);
-    return false;
-  }
-  std::array<std::uint8_t, kEncoderBlock> buffer;
-  while (BASS_ChannelIsActive(stream)) {
-    BASS_ChannelGetData(stream, buffer.data(), kEncoderBlock);
-    platform().ProcessEvents();
-    if (!BASS_ChannelIsActive(stream) || CancelRequested) {
-      SetBars(0, 0);
-      break;
-    }
-    ReportProgress(stream);
-  }
-  const bool streamFailed = BASS_ChannelFailed(stream);
-  const bool encoderOk = BASS_Encode_Stop(stream);
-  BASS_StreamFree(stream);
-  if (CancelRequested) return true;
-  if (streamFailed || !encoderOk) {
-    if (!(StampOf(CurrentOutputFile) == before)) FailOutput(CurrentOutputFile);
-    return false;
-  }
-  return true;
-}
-
-bool TForm1::ConvertToMp3(const QString& source, const QString& output) {
-  HSTREAM stream = BeginConversion(source, output);
-  if (stream == 0) return false;
-  sonvia::Mp3Options o;
-  if (cbFormat->currentIndex() == 5) {
-    // Layer II through our own encoder, from the MP2 settings.
-    o.program = "sonvia-mp2";
-    const int mode = form2_->rgMP2Mode->itemIndex();
-    o.mode = mode == 0 ? 0 : (mode == 1 ? 2 : -1);
-    o.cbrKbps = BitrateFromIndex(form2_->cbMP2ConstantBitrate->currentIndex());
-    o.vbrQuality = form2_->JvxSlider5->value();
-    o.maxVbrKbps = 384;
-    o.channelIndex = form2_->cbMP2Channels->currentIndex();
-  } else {
-    o.mode = form2_->rgMP3Mode->itemIndex();
-    o.cbrKbps = BitrateFromIndex(form2_->cbMP3Bitrate->currentIndex());
-    o.abrKbps = form2_->seMP3AverageBitrate->value();
-    o.vbrQuality = form2_->JvxSlider1->value();
-    o.maxVbrKbps = BitrateFromIndex(form2_->cbMP3MaxVBRBitrate->currentIndex());
-    o.channelIndex = form2_->cbMP3Channels->currentIndex();
-  }
-  o.qualityIndex = form2_->cbMP3Quality->currentIndex();
-  const auto args =
-      sonvia::Mp3Arguments(o, ToTagTexts(TagTexts(CurrentIndex + 1)), output.toStdString());
-  return RunEncoder(stream, sonvia::JoinCommandLine(args));
-}
-
-bool TForm1::ConvertToOgg(const QString& source, const QString& output) {
-  HSTREAM stream = BeginConversion(source, output);
-  if (stream == 0) return false;
-  sonvia::OggOptions o;
-  o.mode = form2_->rgOGGMode->itemIndex();
-  o.quality = form2_->JvxSlider2->value();
-  o.minKbps = BitrateFromIndex(form2_->cbOGGMinBitrate->currentIndex());
-  o.maxKbps = BitrateFromIndex(form2_->cbOGGMaxBitrate->currentIndex());
-  o.cbrKbps = BitrateFromIndex(form2_->cbOGGConstantBitrate->currentIndex());
-  o.channelIndex = form2_->cbOGGChannels->currentIndex();
-  const auto args =
-      sonvia::OggArguments(o, ToTagTexts(TagTexts(CurrentIndex + 1)), output.toStdString());
-  return RunEncoder(stream, sonvia::JoinCommandLine(args));
-}
-
-bool TForm1::ConvertToAac(const QString& source, const QString& output) {
-  HSTREAM stream = BeginConversion(source, output);
-  if (stream == 0) return false;
-  sonvia::AacOptions o;
-  o.mode = form2_->rgAACMode->itemIndex();
-  o.quality = form2_->JvxSlider4->value();
-  o.abrKbps = BitrateFromIndex(form2_->cbAACAverageBitrate->currentIndex());
-  o.outFormatIndex = form2_->cbAACOutFormat->currentIndex();
-  const auto args =
-      sonvia::AacArguments(o, ToTagTexts(TagTexts(CurrentIndex + 1)), output.toStdString());
-  return RunEncoder(stream, sonvia::JoinCommandLine(args));
-}
-
-bool TForm1::ConvertToWma(const QString& source, const QString& output) {
-  HSTREAM stream = BeginConversion(source, output);
-  if (stream == 0) return false;
-  const bool cbr = form2_->rgWMAMode->itemIndex() == 0;
-  const auto bitrate = static_cast<std::uint32_t>(
-      cbr ? BitrateFromIndex(form2_->cbWMAConstantBitrate->currentIndex()) * 1000
-          : form2_->JvxSlider3->value());
-  const int channelIndex = form2_->cbWMAChannels->currentIndex();
-  const auto channels = static_cast<std::uint32_t>(channelIndex == 2 ? 6 : channelIndex + 1);
-  const std::string path = output.toStdString();
-  HENCODE encoder = BASS_WMA_EncodeOpenFile(44100, channels, kWmaEncodeTags, bitrate, path.c_str());
-  if (encoder == 0) {
-    BASS_StreamFree(stream);
-    return false;
-  }
-  ChannelInfo info;
-  BASS_ChannelGetInfo(stream, &info);
-  BASS_WMA_EncodeSetInput(encoder, info.freq, info.chans, (info.flags & kSample8Bits) != 0);
-  const sonvia::TagRow tags = TagTexts(CurrentIndex + 1);
-  static constexpr const char* kTagNames[] = {"Author",   "Title",   "WM/AlbumTitle",
-                                              "WM/Genre", "WM/Year", "WM/track"};
-  static constexpr int kTagColumns[] = {1, 2, 3, 4, 5, 6};
-  for (int t = 0; t < 6; ++t) {
-    BASS_WMA_EncodeSetTag(encoder, kTagNames[t], tags[kTagColumns[t] - 1].c_str());
-  }
-  BASS_WMA_EncodeSetTag(encoder, "Copyright", "Konvertiert mit Sonvia");
-  BASS_WMA_EncodeSetTag(encoder, nullptr, nullptr);
-  std::array<std::uint8_t, kEncoderBlock> buffer;
-  bool written = true;
-  while (written && BASS_ChannelIsActive(stream)) {
-    const std::int32_t n = BASS_ChannelGetData(stream, buffer.data(), kEncoderBlock);
-    if (n > 0)
-      written = BASS_WMA_EncodeWrite(encoder, buffer.data(), static_cast<std::uint32_t>(n));
-    if (!BASS_ChannelIsActive(stream) || CancelRequested) {
-      SetBars(0, 0);
-      break;
-    }
-    platform().ProcessEvents();
-    ReportProgress(stream);
-  }
-  const bool closed = BASS_WMA_EncodeClose(encoder);
-  const bool streamFailed = BASS_ChannelFailed(stream);
-  BASS_StreamFree(stream);
-  if (CancelRequested) return true;
-  if (!written || !closed || streamFailed) {
-    FailOutput(output);
-    return false;
-  }
-  return true;
+  SetPosition(ProgressBar1, Percent(lowest->position, lowest->length));
+  SetPosition(ProgressBar2, static_cast<int>(std::min<std::int64_t>(sum, ProgressBar2->maximum())));
+  ShowProgressNumbers(ProgressBar1->value(),
+                      sonvia::OverallPercent(ProgressBar2->value(), FileList->count()));
 }

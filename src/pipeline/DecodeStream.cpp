@@ -1,5 +1,7 @@
 #include "DecodeStream.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,27 +16,35 @@ constexpr int kMaxErrorRun = 1000;
 bool IsEightBit(int format) {
   return format == AV_SAMPLE_FMT_U8 || format == AV_SAMPLE_FMT_U8P;
 }
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 }  // namespace
 
 DecodeStream::~DecodeStream() = default;
 
-std::unique_ptr<DecodeStream> DecodeStream::Open(const std::string& path) {
+std::unique_ptr<DecodeStream> DecodeStream::Open(const std::string& path,
+                                                 const DecodeOptions& options) {
   ff::SilenceLog();
+  // A FIFO would block in open; a folder or device is no source either.
+  if (!IsRegularFile(path)) return nullptr;
   std::unique_ptr<DecodeStream> stream(new DecodeStream());
-  if (!stream->Init(path)) return nullptr;
+  if (!stream->Init(path, options)) return nullptr;
   return stream;
 }
 
-bool DecodeStream::Init(const std::string& path) {
-  ff::Dictionary options;
-  if (!options.Set("protocol_whitelist", "file")) return false;
+bool DecodeStream::Init(const std::string& path, const DecodeOptions& options) {
+  ff::Dictionary formatOptions;
+  if (!formatOptions.Set("protocol_whitelist", "file")) return false;
   // The "file:" prefix keeps a colon in the name from being taken for a protocol.
   const std::string url = "file:" + path;
   AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, url.c_str(), nullptr, options.address()) < 0) return false;
+  if (avformat_open_input(&raw, url.c_str(), nullptr, formatOptions.address()) < 0) return false;
   format_.reset(raw);
   if (avformat_find_stream_info(raw, nullptr) < 0) return false;
-  if (!OpenDecoder()) return false;
+  if (!OpenDecoder(options)) return false;
   packet_.reset(av_packet_alloc());
   frame_.reset(av_frame_alloc());
   if (!packet_ || !frame_) return false;
@@ -44,7 +54,7 @@ bool DecodeStream::Init(const std::string& path) {
   return !(failed_ && PendingBytes() == 0);
 }
 
-bool DecodeStream::OpenDecoder() {
+bool DecodeStream::OpenDecoder(const DecodeOptions& options) {
   const AVCodec* decoder = nullptr;
   streamIndex_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
   if (streamIndex_ < 0 || decoder == nullptr) return false;
@@ -56,7 +66,7 @@ bool DecodeStream::OpenDecoder() {
   if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0) return false;
   codec_->pkt_timebase = stream->time_base;
   // Decoders that can (FLAC, APE...) decode on several threads, as the ffmpeg tool does.
-  codec_->thread_count = 0;
+  codec_->thread_count = options.threads;
   codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   if (avcodec_open2(codec_.get(), decoder, nullptr) < 0) return false;
 
@@ -65,7 +75,12 @@ bool DecodeStream::OpenDecoder() {
   outFormat_ = IsEightBit(format) ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
   if (codec_->sample_rate <= 0 || codec_->ch_layout.nb_channels <= 0) return false;
   rate_ = static_cast<std::uint32_t>(codec_->sample_rate);
-  outLayout_.AssignNative(codec_->ch_layout);
+  if (options.maxChannels > 0 && codec_->ch_layout.nb_channels > options.maxChannels) {
+    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    outLayout_.AssignNative(stereo);
+  } else {
+    outLayout_.AssignNative(codec_->ch_layout);
+  }
   frameBytes_ = static_cast<std::size_t>(outLayout_.channels()) *
                 static_cast<std::size_t>(av_get_bytes_per_sample(outFormat_));
   return true;
@@ -81,6 +96,8 @@ void DecodeStream::ComputeLength() {
     samples = av_rescale_q(format_->duration, AV_TIME_BASE_Q, perSample);
   }
   length_ = samples > 0 ? static_cast<std::uint64_t>(samples) * frameBytes_ : 0;
+  lengthEstimated_ =
+      length_ == 0 || format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
 }
 
 std::size_t DecodeStream::Read(std::uint8_t* out, std::size_t size) {

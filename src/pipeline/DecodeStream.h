@@ -9,12 +9,21 @@
 
 namespace sonvia {
 
+// How a stream decodes. threads: decoder threads (0: as many as the decoder likes); maxChannels:
+// more channels than this are mixed down to stereo (0: every channel is kept).
+struct DecodeOptions {
+  int threads = 0;
+  int maxChannels = 0;
+};
+
 // Decodes the first audio stream of a file into interleaved signed 16-bit PCM at the source's
 // own rate and channel count (unsigned 8-bit when the source is 8-bit PCM), pulled in blocks.
 class DecodeStream {
  public:
-  // Null when the file cannot be opened or holds no decodable audio stream.
-  static std::unique_ptr<DecodeStream> Open(const std::string& path);
+  // Null when the file cannot be opened or holds no decodable audio stream. Anything but a
+  // regular file (a folder, a FIFO, a device) is refused without being opened.
+  static std::unique_ptr<DecodeStream> Open(const std::string& path,
+                                            const DecodeOptions& options = {});
 
   DecodeStream(const DecodeStream&) = delete;
   DecodeStream& operator=(const DecodeStream&) = delete;
@@ -27,6 +36,8 @@ class DecodeStream {
   bool failed() const { return failed_; }
   std::uint64_t position() const { return delivered_; }
   std::uint64_t length() const { return length_; }
+  // True when the length is only estimated from the bitrate (no exact count in the file).
+  bool lengthEstimated() const { return lengthEstimated_; }
   std::uint32_t rate() const { return rate_; }
   std::uint32_t channels() const { return static_cast<std::uint32_t>(outLayout_.channels()); }
   bool eightBit() const { return outFormat_ == AV_SAMPLE_FMT_U8; }
@@ -34,8 +45,8 @@ class DecodeStream {
 
  private:
   DecodeStream() = default;
-  bool Init(const std::string& path);
-  bool OpenDecoder();
+  bool Init(const std::string& path, const DecodeOptions& options);
+  bool OpenDecoder(const DecodeOptions& options);
   void ComputeLength();
 
   void Fill();
@@ -79,6 +90,7 @@ class DecodeStream {
   int errorsSinceGoodPacket_ = 0;
   std::uint64_t delivered_ = 0;
   std::uint64_t length_ = 0;
+  bool lengthEstimated_ = true;
 };
 
 }  // namespace sonvia

@@ -1,12 +1,17 @@
 #include "EncoderProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +24,25 @@ namespace sonvia {
 namespace {
 
 constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
+constexpr int kPollSliceMs = 100;  // how often a blocked wait looks at its stop token
+constexpr int kGraceMs = 500;      // after closing the input, before SIGTERM
+constexpr int kTermMs = 1500;      // after SIGTERM, before SIGKILL
+
+// A descriptor that becomes readable when the process ends; invalid where the kernel lacks it.
+UniqueFd OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+#else
+  (void)pid;
+  return UniqueFd();
+#endif
+}
+
+void SleepMs(int ms) {
+  timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
 
 // A dead encoder must turn writes into EPIPE rather than kill the program.
 void IgnoreSigpipe() {
@@ -107,7 +131,10 @@ std::unique_ptr<EncoderProcess> EncoderProcess::Start(const std::string& command
       0) {
     return nullptr;
   }
-  std::unique_ptr<EncoderProcess> process(new EncoderProcess(pid, std::move(writeEnd)));
+  // The encoder's end of the pipe stays blocking; ours never blocks, so a stop can be seen.
+  ::fcntl(writeEnd.get(), F_SETFL, ::fcntl(writeEnd.get(), F_GETFL) | O_NONBLOCK);
+  std::unique_ptr<EncoderProcess> process(
+      new EncoderProcess(pid, std::move(writeEnd), OpenPidFd(pid)));
   const auto header =
       MakeWavHeader(format.channels, format.rate, format.bitsPerSample, kUnknownSize, kUnknownSize);
   process->Write(header.data(), header.size());
@@ -115,35 +142,86 @@ std::unique_ptr<EncoderProcess> EncoderProcess::Start(const std::string& command
 }
 
 EncoderProcess::~EncoderProcess() {
-  if (pid_ > 0) Stop();
+  if (pid_ > 0 && !reaped_) Terminate();
 }
 
-void EncoderProcess::Write(const void* data, std::size_t size) {
-  if (failed_ || !input_.valid()) return;
+bool EncoderProcess::Write(const void* data, std::size_t size, std::stop_token stop) {
+  if (failed_ || !input_.valid()) return false;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
     const ssize_t written = ::write(input_.get(), bytes, size);
     if (written < 0) {
       if (errno == EINTR) continue;
-      failed_ = true;  // EPIPE: the encoder stopped taking sound before the end
-      input_.Reset();
-      return;
+      if (errno == EAGAIN && WaitWritable(stop)) continue;
+      if (errno != EAGAIN) {
+        failed_ = true;  // EPIPE: the encoder stopped taking sound before the end
+        input_.Reset();
+      }
+      return false;
     }
     bytes += written;
     size -= static_cast<std::size_t>(written);
   }
+  return true;
 }
 
-bool EncoderProcess::Stop() {
+bool EncoderProcess::WaitWritable(const std::stop_token& stop) {
+  pollfd pfd{input_.get(), POLLOUT, 0};
+  while (!stop.stop_requested()) {
+    const int ready = ::poll(&pfd, 1, kPollSliceMs);
+    if (ready > 0) return true;  // writable, or an error the next write reports
+    if (ready < 0 && errno != EINTR) return false;
+  }
+  return false;
+}
+
+bool EncoderProcess::WaitForExit(int timeoutMs, const std::stop_token& stop) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!reaped_) {
+    pid_t result = ::waitpid(pid_, &status_, WNOHANG);
+    if (result < 0 && errno == EINTR) continue;
+    if (result != 0) {
+      reaped_ = true;  // ended, or no longer ours to wait for
+      if (result < 0) status_ = -1;
+      break;
+    }
+    if (stop.stop_requested()) return false;
+    int slice = kPollSliceMs;
+    if (timeoutMs >= 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      slice = static_cast<int>(std::min<long long>(slice, left));
+    }
+    if (exitFd_.valid()) {
+      pollfd pfd{exitFd_.get(), POLLIN, 0};
+      ::poll(&pfd, 1, slice);
+    } else {
+      SleepMs(std::min(slice, 10));
+    }
+  }
+  return true;
+}
+
+bool EncoderProcess::Stop(std::stop_token stop) {
   if (pid_ <= 0) return false;
   input_.Reset();
-  int status = 0;
-  pid_t result = -1;
-  do {
-    result = ::waitpid(pid_, &status, 0);
-  } while (result < 0 && errno == EINTR);
-  pid_ = -1;
-  return result > 0 && !failed_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!reaped_ && !WaitForExit(-1, stop)) {
+    Terminate();
+    return false;
+  }
+  return status_ >= 0 && !failed_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+}
+
+void EncoderProcess::Terminate() {
+  input_.Reset();
+  if (pid_ <= 0 || reaped_) return;
+  if (WaitForExit(kGraceMs, {})) return;
+  ::kill(pid_, SIGTERM);
+  if (WaitForExit(kTermMs, {})) return;
+  ::kill(pid_, SIGKILL);
+  WaitForExit(-1, {});
 }
 
 }  // namespace sonvia

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "UniqueFd.h"
@@ -19,7 +20,8 @@ struct PcmFormat {
 };
 
 // An outside encoder program reading a WAV stream on its standard input. Started directly (no
-// shell) with LC_ALL=C.UTF-8; its standard output and error go to /dev/null.
+// shell) with LC_ALL=C.UTF-8; its standard output and error go to /dev/null. Every wait honours
+// a stop token, so an encoder that stops reading or never exits cannot hold its caller.
 class EncoderProcess {
  public:
   // Null when the command line names no program that could be started. Writes the WAV header
@@ -29,22 +31,34 @@ class EncoderProcess {
 
   EncoderProcess(const EncoderProcess&) = delete;
   EncoderProcess& operator=(const EncoderProcess&) = delete;
-  // Stops the encoder if Stop was not called: closes its input and reaps it.
+  // Ends the encoder if Stop was not called: closes its input, then terminates it if it does
+  // not end by itself soon, and reaps it.
   ~EncoderProcess();
 
-  // Writes all bytes to the encoder. Once a write failed (the encoder stopped reading) further
-  // writes are skipped.
-  void Write(const void* data, std::size_t size);
-  // Closes the input and waits for the encoder. True when it took all the sound and exited 0.
-  bool Stop();
+  // Writes all bytes to the encoder. False when the encoder stopped reading (further writes are
+  // skipped) or when stop was requested before everything was written.
+  bool Write(const void* data, std::size_t size, std::stop_token stop = {});
+  // Closes the input and waits for the encoder to end. True when it took all the sound and
+  // exited with status 0. A stop requested while waiting terminates it (false).
+  bool Stop(std::stop_token stop = {});
+  // Closes the input, gives the encoder a short grace period, then SIGTERM, then SIGKILL.
+  void Terminate();
 
   bool failed() const { return failed_; }
+  pid_t pid() const { return pid_; }
 
  private:
-  EncoderProcess(pid_t pid, UniqueFd input) : pid_(pid), input_(std::move(input)) {}
+  EncoderProcess(pid_t pid, UniqueFd input, UniqueFd exitFd)
+      : pid_(pid), input_(std::move(input)), exitFd_(std::move(exitFd)) {}
+  bool WaitWritable(const std::stop_token& stop);
+  // Waits up to timeoutMs (-1: until it ends or stop is requested) and reaps it.
+  bool WaitForExit(int timeoutMs, const std::stop_token& stop);
 
   pid_t pid_ = -1;
   UniqueFd input_;
+  UniqueFd exitFd_;  // a pidfd: readable once the process has ended (invalid where unsupported)
+  int status_ = 0;
+  bool reaped_ = false;
   bool failed_ = false;
 };
 

@@ -1,11 +1,15 @@
 #include "HandleRegistry.h"
 
+#include <atomic>
+
 namespace sonvia {
 
 std::uint32_t NextHandleValue() {
-  static std::uint32_t next = 0;
-  if (++next == 0) ++next;
-  return next;
+  static std::atomic<std::uint32_t> next{0};
+  std::uint32_t value = ++next;
+  while (value == 0)
+    value = ++next;
+  return value;
 }
 
 }  // namespace sonvia

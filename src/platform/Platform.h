@@ -33,6 +33,9 @@ class Platform {
   virtual void RestoreIfMinimised() = 0;
   // Handles every pending event and returns.
   virtual void ProcessEvents() = 0;
+  // Handles pending events, first waiting for one when none is pending (a timer or a posted
+  // event ends the wait).
+  virtual void WaitForEvents() = 0;
   // Asks the system to power off.
   virtual void RequestShutdown() = 0;
 };

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -82,6 +83,10 @@ void QtPlatform::RestoreIfMinimised() {
 
 void QtPlatform::ProcessEvents() {
   QCoreApplication::processEvents();
+}
+
+void QtPlatform::WaitForEvents() {
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void QtPlatform::RequestShutdown() {

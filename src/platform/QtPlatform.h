@@ -16,6 +16,7 @@ class QtPlatform : public Platform {
   QString ApplicationTitle() const override;
   void RestoreIfMinimised() override;
   void ProcessEvents() override;
+  void WaitForEvents() override;
   void RequestShutdown() override;
 };
 

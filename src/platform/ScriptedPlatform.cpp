@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
 
 namespace sonvia {
 
@@ -42,6 +43,12 @@ void ScriptedPlatform::ShowModal(QDialog& dialog) {
 void ScriptedPlatform::ProcessEvents() {
   ++processEventsCalls;
   QCoreApplication::processEvents();
+  if (onProcessEvents) onProcessEvents();
+}
+
+void ScriptedPlatform::WaitForEvents() {
+  ++processEventsCalls;
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   if (onProcessEvents) onProcessEvents();
 }
 

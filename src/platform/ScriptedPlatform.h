@@ -38,7 +38,7 @@ class ScriptedPlatform : public Platform {
 
   // Runs while a modal dialog is "open"; the dialog is shown (not exec'd) meanwhile.
   std::function<void(QDialog&)> onModal;
-  // Runs inside every ProcessEvents, after the real event processing.
+  // Runs inside every ProcessEvents and WaitForEvents, after the real event processing.
   std::function<void()> onProcessEvents;
   // Runs inside ShowMessage after recording it (e.g. to check state while a box is open).
   std::function<void(const Message&)> onMessage;
@@ -53,6 +53,8 @@ class ScriptedPlatform : public Platform {
   QString ApplicationTitle() const override { return title_; }
   void RestoreIfMinimised() override { ++restoreRequests; }
   void ProcessEvents() override;
+  // Waits as the real one does, then runs onProcessEvents.
+  void WaitForEvents() override;
   void RequestShutdown() override { ++shutdownRequests; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "AdvancedSettings.h"
 #include "IniFile.h"
 #include "SettingsTable.h"
 #include "TForm2.h"
@@ -101,6 +102,9 @@ void LoadSettings(TForm2& dialog, const std::string& iniPath) {
   for (const Setting& setting : kSettings) {
     if (QWidget* control = ControlOf(dialog, setting)) LoadSetting(control, ini, setting);
   }
+  for (const Setting& setting : kAdvancedSettings) {
+    if (QWidget* control = ControlOf(dialog, setting)) LoadSetting(control, ini, setting);
+  }
   // Both naming buttons may end up unchecked; the mask group then follows the mask button too.
   dialog.rbNamingMaskClick();
 }
@@ -108,6 +112,9 @@ void LoadSettings(TForm2& dialog, const std::string& iniPath) {
 std::optional<std::string> SaveSettings(TForm2& dialog, const std::string& iniPath) {
   IniFile ini(iniPath);
   for (const Setting& setting : kSettings) {
+    if (QWidget* control = ControlOf(dialog, setting)) SaveSetting(control, ini, setting);
+  }
+  for (const Setting& setting : kAdvancedSettings) {
     if (QWidget* control = ControlOf(dialog, setting)) SaveSetting(control, ini, setting);
   }
   return ini.Save();

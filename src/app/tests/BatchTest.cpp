@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include "AppFixture.h"
+#include "BlockGate.h"
 #include "TForm2.h"
 
 namespace sonvia::test {
@@ -27,6 +28,10 @@ class Batch : public AppTest {
     out_ = MakeDir("out");
     f1()->OutDir->setText(out_);
     f1()->cbFormat->setCurrentIndex(1);  // WAV
+    f2()->seParallelJobs->setValue(1);   // one conversion at a time, as designed
+    f1()->afterBlockForTests = [this](int entry, std::uint64_t position) {
+      gate_.OnBlock(entry, position);
+    };
     connect_ =
         QObject::connect(f1()->FileList->model(), &QAbstractItemModel::dataChanged,
                          [this](const QModelIndex& index) { marks_ << index.data().toString(); });
@@ -47,7 +52,13 @@ class Batch : public AppTest {
   QString out_;
   QStringList marks_;
   QMetaObject::Connection connect_;
+  BlockGate gate_;
 };
+
+// Bytes of a stereo 16-bit 44100 Hz source of the given length.
+constexpr std::uint64_t BytesOf(double seconds) {
+  return static_cast<std::uint64_t>(seconds * 44100) * 4;
+}
 
 TEST_F(Batch, NamesByTheMaskWithCleanedTags) {
   Add({Tone("a.wav")});
@@ -147,14 +158,16 @@ TEST_F(Batch, CancelDuringTheSecondOfThreeDeletesItsOutputAndSkipsTheRest) {
   Add({Tone("one.wav", 1), Tone("two.wav", 1), Tone("three.wav", 1)});
   bool clicked = false;
   QString title, status;
+  gate_.Arm(1, BytesOf(0.2));
   sp().onProcessEvents = [&] {
-    if (f1()->CurrentIndex == 1 && !clicked && f1()->ProgressBar1->value() > 10) {
+    if (gate_.Reached() && !clicked && f1()->ProgressBar2->value() > 110) {
       clicked = true;
       EXPECT_FALSE(f1()->GroupBox1->isEnabled());
       EXPECT_TRUE(f1()->BitBtn2->isEnabled());
       f1()->BitBtn2->click();
       title = sp().ApplicationTitle();
       status = f1()->Label3->text();
+      gate_.Release();
     }
   };
   QString statusAtCancel;
@@ -185,8 +198,12 @@ TEST_F(Batch, DeleteAfterConvertingRemovesOnlyConvertedSources) {
   const QString good = Tone("good.wav", 1), bad = Path("bad.aif"), cut = Tone("cut.wav", 1);
   WriteFile(bad, "not audio");
   Add({good, bad, cut});
+  gate_.Arm(2, 1);
   sp().onProcessEvents = [&] {
-    if (f1()->CurrentIndex == 2) f1()->BitBtn2->click();
+    if (gate_.Reached()) {
+      f1()->BitBtn2->click();
+      gate_.Release();
+    }
   };
   Convert();
   EXPECT_FALSE(QFile::exists(good));
@@ -195,20 +212,48 @@ TEST_F(Batch, DeleteAfterConvertingRemovesOnlyConvertedSources) {
   EXPECT_EQ(marks_, QStringList({" [DONE] " + good, " [ERROR] " + bad, " [DONE] " + cut}));
 }
 
-TEST_F(Batch, AFailingBatchStillEndsAndEmptiesTheList) {
+TEST_F(Batch, FailedEntriesAreNamedAndStayWithTheirRowsTheOthersLeave) {
   f2()->rbNamingNoChange->setChecked(true);
   WriteFile(Path("a.aif"), "x");
   WriteFile(Path("noext"), "x");
   WriteFile(Path("c.m4a"), "x");
-  Add({Path("a.aif"), Path("noext"), Path("c.m4a")});
+  Add({Path("a.aif"), Tone("good.wav"), Path("noext"), Path("c.m4a")});
+  f1()->SetCell(2, 3, "edited");
   Convert();
-  EXPECT_TRUE(OutFiles().isEmpty());
-  EXPECT_EQ(marks_.size(), 3);
-  for (const QString& m : marks_)
-    EXPECT_TRUE(m.startsWith(" [ERROR] ")) << m.toStdString();
-  EXPECT_EQ(f1()->FileList->count(), 0);
-  EXPECT_EQ(MessageTexts(), QStringList({kDone}));
+  EXPECT_EQ(OutFiles(), QStringList({"good.wav"}));
+  EXPECT_EQ(marks_.size(), 4);
+  EXPECT_EQ(marks_.filter(" [ERROR] ").size(), 3);
+  // The failed entries stay, unmarked, with their own rows; the converted one left.
+  EXPECT_EQ(Entries(), QStringList({Path("a.aif"), Path("noext"), Path("c.m4a")}));
+  EXPECT_EQ(f1()->Cell(0, 2), "noext");
+  EXPECT_EQ(f1()->Cell(2, 2), "edited");
+  EXPECT_EQ(f1()->DataRowCount(), 3);
+  ASSERT_EQ(sp().messages.size(), 1u);
+  const QStringList lines = sp().messages[0].text.split('\r');
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[0], "Vorgang beendet. 3 von 4 Dateien konnten nicht konvertiert werden:");
+  EXPECT_TRUE(lines[1].startsWith("a.aif")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].startsWith("noext"));
+  EXPECT_TRUE(lines[3].startsWith("c.m4a"));
+  EXPECT_EQ(sp().messages[0].caption, "Fertig");
+  EXPECT_EQ(sp().messages[0].icon, MessageIcon::Warning);
   EXPECT_EQ(f1()->Label3->text(), "Es ist ein Fehler aufgetreten!");
+
+  // Converted again, they fail again; more than ten are cut short in the message.
+  sp().messages.clear();
+  QStringList many;
+  for (int i = 0; i < 9; ++i) {
+    many << Path(QStringLiteral("x%1.aif").arg(i));
+    WriteFile(many.back(), "x");
+  }
+  Add(many);
+  Convert();
+  ASSERT_EQ(sp().messages.size(), 1u);
+  const QStringList more = sp().messages[0].text.split('\r');
+  ASSERT_EQ(more.size(), 12);
+  EXPECT_EQ(more[0], "Vorgang beendet. 12 von 12 Dateien konnten nicht konvertiert werden:");
+  EXPECT_EQ(more[11], "… und 2 weitere");
+  EXPECT_EQ(f1()->FileList->count(), 12);
 }
 
 TEST_F(Batch, BrokenRealFilesGiveACleanError) {
@@ -240,6 +285,7 @@ TEST_F(Batch, ASourceCutShortFailsInsteadOfGivingAShortOutput) {
   for (int format : {1, 0}) {
     SCOPED_TRACE(format);
     marks_.clear();
+    f1()->BitBtn8->click();
     Add({source});
     f1()->cbFormat->setCurrentIndex(format);
     Convert();
@@ -249,28 +295,41 @@ TEST_F(Batch, ASourceCutShortFailsInsteadOfGivingAShortOutput) {
   }
 }
 
-TEST_F(Batch, ProgressTextsFollowEveryBlock) {
+TEST_F(Batch, ProgressTextsFollowTheConversions) {
   f2()->rbNamingNoChange->setChecked(true);
   Add({Tone("a.wav", 1), Tone("b.wav", 1)});
-  QStringList titles, statuses;
+  QStringList titles, statuses, captions;
+  // Each file is held half-way until the window has shown it there.
+  int held = 0;
+  gate_.Arm(0, BytesOf(0.5));
   sp().onProcessEvents = [&] {
     titles << sp().ApplicationTitle();
+    captions << f1()->windowTitle();
     statuses << f1()->Label3->text();
+    // Held at the first block boundary past half-way: 92160 of 176400 bytes, 52 %.
+    const QString expected = held == 0 ? "Sonvia - 26%" : "Sonvia - 76%";
+    if (gate_.Reached() && sp().ApplicationTitle() == expected) {
+      gate_.Release();
+      if (++held == 1) gate_.Arm(1, BytesOf(0.5));
+    }
   };
   Convert();
-  ASSERT_GT(titles.size(), 10);
+  EXPECT_EQ(held, 2);
   QRegularExpression status(R"(^Fortschritt: Aktuelle Datei: (\d+)% \| Gesamt: (\d+)%$)");
   int lastOverall = -1;
-  for (const QString& s : statuses.mid(1)) {
+  for (const QString& s : statuses) {
     if (!s.startsWith("Fortschritt")) continue;
     auto m = status.match(s);
     ASSERT_TRUE(m.hasMatch()) << s.toStdString();
     EXPECT_GE(m.captured(2).toInt(), lastOverall);
     lastOverall = m.captured(2).toInt();
   }
-  EXPECT_GE(lastOverall, 95);
-  EXPECT_TRUE(titles.contains("Sonvia - 25%") || titles.contains("Sonvia - 24%") ||
-              titles.contains("Sonvia - 26%"));
+  EXPECT_TRUE(statuses.contains("Fortschritt: Aktuelle Datei: 52% | Gesamt: 26%"));
+  EXPECT_TRUE(statuses.contains("Fortschritt: Aktuelle Datei: 52% | Gesamt: 76%"));
+  // The main window's own title shows the progress during the batch, its caption after it.
+  EXPECT_TRUE(captions.contains("Sonvia - 76%"));
+  EXPECT_EQ(f1()->windowTitle(), "Sonvia - Quellbach 2006 - v 1.0");
+  EXPECT_EQ(sp().ApplicationTitle(), "Sonvia");
   // The WAV writer leaves the bars at the last block's values.
   EXPECT_GE(f1()->ProgressBar2->value(), 195);
 }
@@ -287,7 +346,8 @@ TEST_F(Batch, AnOutputOverItsOwnSourceIsRefused) {
   Convert();
   EXPECT_EQ(marks_, QStringList({" [ERROR] " + source}));
   EXPECT_EQ(ReadFile(source), before);
-  EXPECT_EQ(MessageTexts(), QStringList({kDone}));
+  ASSERT_EQ(MessageTexts().size(), 1);
+  EXPECT_TRUE(MessageTexts()[0].startsWith("Vorgang beendet. 1 von 1 Dateien"));
 }
 
 TEST_F(Batch, EqualNamesInOneBatchCountUpInsteadOfReplacing) {
@@ -335,8 +395,8 @@ TEST_F(Batch, AnUncreatableOutputStopsTheBatchWithTheErrorBox) {
   Add({first, second});
   Convert();
   ASSERT_EQ(sp().messages.size(), 1u);
-  EXPECT_TRUE(sp().messages[0].text.startsWith("Cannot create file \"" + out_ + "/first.wav\""))
-      << sp().messages[0].text.toStdString();
+  EXPECT_EQ(sp().messages[0].text,
+            "Die Datei \"" + out_ + "/first.wav\" kann nicht erstellt werden. Ist ein Verzeichnis");
   EXPECT_EQ(sp().messages[0].caption, sp().ApplicationTitle());
   EXPECT_EQ(Entries(), QStringList({first, second})) << "list and marks stay";
   EXPECT_FALSE(QFile::exists(out_ + "/second.wav"));

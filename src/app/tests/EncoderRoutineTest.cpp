@@ -1,6 +1,8 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -31,6 +33,7 @@ class EncoderRoutine : public AppTest {
     f2()->NamingMask->setText("out");
   }
   void AddSource() {
+    f1()->BitBtn8->click();  // a failed entry stays in the list
     Add({source_});
     for (int c = 1; c <= 6; ++c)
       f1()->SetCell(c, 1, kTags[c - 1]);
@@ -49,6 +52,19 @@ class EncoderRoutine : public AppTest {
     return args;
   }
   static constexpr int kOrder[6] = {1, 0, 2, 3, 4, 5};  // title, artist, album, genre, year, track
+  // The encoder writes under a temporary name beside the final one, with its extension: the
+  // path argument is replaced by the final path when it is such a name.
+  QStringList WithFinalPath(QStringList args, const QString& finalPath) const {
+    const QString folder = QFileInfo(finalPath).path() + "/";
+    const QString ext = "." + QFileInfo(finalPath).suffix();
+    for (QString& a : args) {
+      if (a.startsWith(folder + ".sonvia-") && a.endsWith(ext) &&
+          !a.mid(folder.size()).contains('/')) {
+        a = finalPath;
+      }
+    }
+    return args;
+  }
 
   StubEncoders stubs_;
   QString out_, source_;
@@ -63,7 +79,7 @@ TEST_F(EncoderRoutine, Mp3CbrArgumentsInOrderWithEveryTagAsOneArgument) {
   const QStringList args = Run(0, "lame");
   QStringList expected = {"-b", "128", "-m", "s", "-q", "5"};
   expected << TagArgs({"--tt", "--ta", "--tl", "--tg", "--ty", "--tn"}) << "-" << out_ + "/out.mp3";
-  EXPECT_EQ(args, expected);
+  EXPECT_EQ(WithFinalPath(args, out_ + "/out.mp3"), expected);
   EXPECT_EQ(ReadFile(stubs_.Dir() + "/lame.env"), "C.UTF-8");
 }
 
@@ -109,7 +125,7 @@ TEST_F(EncoderRoutine, Mp2UsesTheLayerTwoEncoderWithTheMp2Settings) {
   QStringList args = Run(5, "sonvia-mp2");
   QStringList expected = {"-b", "192", "-m", "m", "-q", "2"};
   expected << TagArgs({"--tt", "--ta", "--tl", "--tg", "--ty", "--tn"}) << "-" << out_ + "/out.mp2";
-  EXPECT_EQ(args, expected);
+  EXPECT_EQ(WithFinalPath(args, out_ + "/out.mp2"), expected);
 
   AddSource();
   f2()->rgMP2Mode->setItemIndex(1);
@@ -130,7 +146,7 @@ TEST_F(EncoderRoutine, OggArgumentsAndQualityNumbers) {
            << "4.5"
            << "-o" << out_ + "/out.ogg"
            << "-";
-  EXPECT_EQ(args, expected);
+  EXPECT_EQ(WithFinalPath(args, out_ + "/out.ogg"), expected);
 
   struct Case {
     int mode, slider, channels;
@@ -162,7 +178,8 @@ TEST_F(EncoderRoutine, AacCarriesTagsOnlyInMp4Containers) {
   f2()->cbAACAverageBitrate->setCurrentIndex(11);
   f2()->cbAACOutFormat->setCurrentIndex(0);
   QStringList args = Run(4, "faac");
-  EXPECT_EQ(args, QStringList({"-b", "128", "-o", out_ + "/out.aac", "-"}));
+  EXPECT_EQ(WithFinalPath(args, out_ + "/out.aac"),
+            QStringList({"-b", "128", "-o", out_ + "/out.aac", "-"}));
 
   const char* extensions[] = {".aac", ".mp4", ".m4a", ".m4b"};
   for (int format = 1; format < 4; ++format) {
@@ -174,7 +191,7 @@ TEST_F(EncoderRoutine, AacCarriesTagsOnlyInMp4Containers) {
     QStringList expected = {"-q", "100"};
     expected << TagArgs({"--title", "--artist", "--album", "--genre", "--year", "--track"}) << "-o"
              << out_ + "/out" + extensions[format] << "-";
-    EXPECT_EQ(args, expected);
+    EXPECT_EQ(WithFinalPath(args, out_ + "/out" + extensions[format]), expected);
   }
 }
 
@@ -204,8 +221,10 @@ TEST_F(EncoderRoutine, AFailingEncoderMarksTheEntryKeepsTheSourceAndRemovesOnlyI
     bool userFile;     // a file of the user's stood at the output path before
     bool outputAfter;  // what must stand there afterwards
   };
+  // The encoder writes under a temporary name: a file of the user's at the final path is
+  // never touched by a failed conversion.
   for (const Case& c : {Case{"writes, then exits 1", false, 1, false, false},
-                        Case{"writes over a file, then exits 1", false, 1, true, false},
+                        Case{"writes beside a file, then exits 1", false, 1, true, true},
                         Case{"takes no sound", true, 0, false, false},
                         Case{"refuses its options", true, 1, true, true}}) {
     SCOPED_TRACE(c.what);
@@ -226,6 +245,8 @@ TEST_F(EncoderRoutine, AFailingEncoderMarksTheEntryKeepsTheSourceAndRemovesOnlyI
     if (c.outputAfter) {
       EXPECT_EQ(ReadFile(output), "the user's own file");
     }
+    EXPECT_EQ(QDir(out_).entryList(QDir::Files | QDir::Hidden).size(), c.outputAfter ? 1 : 0)
+        << "nothing else is left behind";
   }
 }
 

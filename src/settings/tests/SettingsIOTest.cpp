@@ -70,6 +70,7 @@ TEST_F(SettingsIOTest, DefaultsSaveAsTheSixSectionsInOrder) {
       "rbNamingMask=1\n"
       "NamingMask=[Interpret] - [Titel]\n"
       "cbWarnIfLessInfo=1\n"
+      "seParallelJobs=0\n"  // added after the original keys of its section
       "[MP3-Format]\n"
       "cbMP3Channels=0\ncbMP3Frequency=0\ncbMP3Bitrate=0\ncbMP3Quality=0\nrgMP3Mode=0\n"
       "JvxSlider1=0\ncbMP3MaxVBRBitrate=0\nseMP3AverageBitrate=4\n"
@@ -127,6 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
                    [](TForm2& d) { EXPECT_EQ(d.Label30->text(), QStringLiteral("250")); }},
         StoredCase{"SpinClampedToMaximum", "[MP3-Format]\nseMP3AverageBitrate=1000\n",
                    [](TForm2& d) { EXPECT_EQ(d.seMP3AverageBitrate->value(), 320); }},
+        StoredCase{"NoParallelKeyIsAutomatic", "[Allgemein]\ncbWarnIfLessInfo=1\n",
+                   [](TForm2& d) {
+                     EXPECT_EQ(d.seParallelJobs->value(), 0);
+                     EXPECT_EQ(d.seParallelJobs->text(), QStringLiteral("Automatisch"));
+                   }},
+        StoredCase{"ParallelJobsReadAndClamped", "[Allgemein]\nseParallelJobs=100\n",
+                   [](TForm2& d) { EXPECT_EQ(d.seParallelJobs->value(), 64); }},
         StoredCase{"ListIndexPastEndLeavesNoSelection", "[WMA-Format]\ncbWMAChannels=5\n",
                    [](TForm2& d) { EXPECT_EQ(d.cbWMAChannels->currentIndex(), -1); }},
         StoredCase{"NegativeListIndexLeavesNoSelection", "[MP2-Format]\ncbMP2Channels=-1\n",

@@ -208,13 +208,13 @@ TEST_P(LayoutTest, ControlHasItsKindPlaceAndText) {
 INSTANTIATE_TEST_SUITE_P(AllControls, LayoutTest, ::testing::ValuesIn(kPlaces),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(TForm2WindowTest, FixedWindowWithSixTabs) {
+TEST(TForm2WindowTest, FixedWindowWithTheSixTabsThenErweitert) {
   TForm2 dialog;
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Einstellungen"));
   EXPECT_EQ(dialog.size(), QSize(458, 457));
   EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
-  const QStringList tabs = {"Allgemein",  "MP3-Format", "OGG-Vorbis-Format",
-                            "WMA-Format", "AAC-Format", "MP2-Format"};
+  const QStringList tabs = {"Allgemein",  "MP3-Format", "OGG-Vorbis-Format", "WMA-Format",
+                            "AAC-Format", "MP2-Format", "Erweitert"};
   ASSERT_EQ(dialog.PageControl1->count(), tabs.size());
   for (int i = 0; i < tabs.size(); ++i)
     EXPECT_EQ(dialog.PageControl1->tabText(i), tabs[i]);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace sonvia {
@@ -13,12 +12,12 @@ namespace sonvia {
 // writing the two size fields of the 44-byte header.
 class WavFile {
  public:
-  // The error text (naming the path and the system's reason) when the file cannot be created.
-  std::optional<std::string> Create(const std::string& path);
-  bool Write(const void* data, std::size_t size);
+  // 0, or the errno when the file cannot be created.
+  [[nodiscard]] int Create(const std::string& path);
+  [[nodiscard]] bool Write(const void* data, std::size_t size);
   // Writes RIFF size = file size - 8 and data size = file size - 44 (0xFFFFFFFF for an
   // output of 4 GiB or more), then closes. False when anything failed.
-  bool Finish();
+  [[nodiscard]] bool Finish();
   // Closes and deletes the file (a regular file only).
   void Remove();
 

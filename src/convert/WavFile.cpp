@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace sonvia {
 namespace {
@@ -16,15 +15,13 @@ void PutLe32(std::uint8_t* out, std::uint32_t v) {
 }
 }  // namespace
 
-std::optional<std::string> WavFile::Create(const std::string& path) {
+int WavFile::Create(const std::string& path) {
   path_ = path;
   size_ = 0;
   file_.reset(std::fopen(path.c_str(), "wb"));
-  if (!file_) {
-    return "Cannot create file \"" + path + "\". " + std::strerror(errno);
-  }
+  if (!file_) return errno != 0 ? errno : EIO;
   std::setvbuf(file_.get(), nullptr, _IOFBF, kBufferSize);
-  return std::nullopt;
+  return 0;
 }
 
 bool WavFile::Write(const void* data, std::size_t size) {

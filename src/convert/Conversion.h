@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "EncoderArguments.h"
+
+namespace sonvia::convert {
+
+class OutputRegistry;
+
+// The output formats, numbered as the main window's format list.
+enum class OutputFormat { Mp3 = 0, Wav = 1, Wma = 2, Ogg = 3, Aac = 4, Mp2 = 5 };
+
+// WMA settings. mode: 0 constant bitrate (cbrKbps), else variable (quality 0..100);
+// channelIndex: 0 mono, 1 stereo, 2 5.1 (written as stereo: the encoder takes at most two).
+struct WmaOptions {
+  int mode = 0;
+  int cbrKbps = 0;
+  int quality = 0;
+  int channelIndex = 0;
+};
+
+// One conversion as a plain value: everything it needs, read from the settings when it was
+// made. Carried out by Convert on any thread.
+struct Conversion {
+  std::string source;
+  std::string output;  // the final path; the file is written under a temporary name beside it
+  OutputFormat format = OutputFormat::Wav;
+  Mp3Options mp3;  // MP3, and MP2 through the Layer II program
+  OggOptions ogg;
+  AacOptions aac;
+  WmaOptions wma;
+  TagTexts tags;              // the six cells
+  bool carryOverTags = true;  // cover and further tags of the source into the output
+  int decoderThreads = 0;     // 0: as many as the decoder likes
+  // Shared by the conversions of one batch: sources, reserved and written outputs. Optional;
+  // when set, output must have been reserved there (OutputRegistry::Reserve).
+  std::shared_ptr<OutputRegistry> registry;
+};
+
+}  // namespace sonvia::convert

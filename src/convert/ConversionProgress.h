@@ -1,0 +1,18 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+namespace sonvia::convert {
+
+// Progress of one running conversion, written by its thread and read by any other.
+struct ConversionProgress {
+  std::atomic<std::uint64_t> position{0};  // decoded bytes so far
+  std::atomic<std::uint64_t> length{0};    // decoded bytes in all; 0 when unknown
+  // Called on the conversion's thread after every block, when set before the conversion
+  // starts (tests hold a conversion at a known point with it).
+  std::function<void(std::uint64_t position)> afterBlock;
+};
+
+}  // namespace sonvia::convert

@@ -1,0 +1,140 @@
+#include "Convert.h"
+
+#include <cerrno>
+
+#include "DecodeStream.h"
+#include "OutputCheck.h"
+#include "OutputRegistry.h"
+#include "OutputWriters.h"
+#include "SystemReason.h"
+#include "TempOutput.h"
+
+namespace sonvia::convert {
+namespace {
+
+ConversionResult Failure(std::string reason, bool notCreated = false) {
+  ConversionResult r;
+  r.outcome = Outcome::Failed;
+  r.reason = std::move(reason);
+  r.outputNotCreated = notCreated;
+  return r;
+}
+
+bool NeedsStereo(OutputFormat format) {
+  // lame and the Layer II encoder take at most two channels.
+  return format == OutputFormat::Mp3 || format == OutputFormat::Mp2;
+}
+
+// The output name a conversion holds while it runs (reserved by whoever started it); given
+// back unless it was committed.
+class Reservation {
+ public:
+  explicit Reservation(const Conversion& c) : registry_(c.registry), path_(c.output) {}
+  Reservation(const Reservation&) = delete;
+  Reservation& operator=(const Reservation&) = delete;
+  ~Reservation() {
+    if (registry_ && !committed_) registry_->Release(path_);
+  }
+  const std::string& path() const { return path_; }
+  // The output would be the source itself (a batch's registry has checked that already).
+  bool refused(const Conversion& c) const {
+    if (registry_) return registry_->IsSource(path_);
+    const auto out = IdentityOf(path_);
+    return out && out == IdentityOf(c.source);
+  }
+  OutputRegistry::Commit Commit(const std::string& temp) {
+    committed_ = true;
+    if (registry_) return registry_->CommitOutput(temp, path_);
+    OutputRegistry::Commit commit;
+    if (std::rename(temp.c_str(), path_.c_str()) != 0) {
+      commit.error = errno;
+      return commit;
+    }
+    commit.ok = true;
+    commit.path = path_;
+    return commit;
+  }
+
+ private:
+  std::shared_ptr<OutputRegistry> registry_;
+  std::string path_;
+  bool committed_ = false;
+};
+
+Written WriteOutput(const Conversion& c, DecodeStream& stream, const std::string& path,
+                    ConversionProgress& progress, const std::stop_token& stop) {
+  switch (c.format) {
+    case OutputFormat::Wav:
+      return WriteWav(stream, path, progress, stop);
+    case OutputFormat::Wma:
+      return WriteWma(c, stream, path, progress, stop);
+    default:
+      return WriteThroughEncoder(c, stream, path, progress, stop);
+  }
+}
+
+double Seconds(const DecodeStream& stream, std::uint64_t bytes) {
+  const double frameBytes = static_cast<double>(stream.channels()) * stream.bitsPerSample() / 8;
+  return static_cast<double>(bytes) / frameBytes / stream.rate();
+}
+
+// Why a finished output cannot count as converted; empty when it holds all the sound.
+std::string CheckOutput(const DecodeStream& stream, const std::string& path) {
+  const double delivered = Seconds(stream, stream.position());
+  if (!stream.lengthEstimated() && !DeliveredAllSound(delivered, Seconds(stream, stream.length())))
+    return "Die Quelldatei ist kürzer als angegeben (abgeschnitten?).";
+  const auto written = DemuxedSeconds(path);
+  if (!written) return "Die Ausgabedatei kann nicht gelesen werden.";
+  if (!HoldsAllSound(*written, delivered))
+    return "Die Ausgabedatei ist unvollständig (Datenträger voll?).";
+  return {};
+}
+
+}  // namespace
+
+ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std::stop_token stop) {
+  const auto stamp = StampOf(c.source);
+  const DecodeOptions options{c.decoderThreads, NeedsStereo(c.format) ? 2 : 0};
+  std::unique_ptr<DecodeStream> stream = stamp ? DecodeStream::Open(c.source, options) : nullptr;
+  if (!stream) return Failure("Die Quelldatei kann nicht geöffnet werden.");
+  progress.length.store(stream->length(), std::memory_order_relaxed);
+
+  Reservation reservation(c);
+  if (reservation.refused(c)) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
+  const std::string& target = reservation.path();
+  if (PathExists(target) && !IsRegularFile(target))
+    return Failure(CannotCreateText(target, EISDIR), true);
+  int error = 0;
+  std::optional<TempOutput> temp = TempOutput::Create(target, &error);
+  if (!temp) return Failure(CannotCreateText(target, error), true);
+
+  ConversionResult result;
+  result.source = *stamp;
+  const Written written = WriteOutput(c, *stream, temp->path(), progress, stop);
+  result.delivered = stream->position();
+  if (written.cancelled) {
+    result.outcome = Outcome::Cancelled;
+    result.incompleteRemoved = temp->Remove();
+    return result;
+  }
+  std::string reason = written.ok ? CheckOutput(*stream, temp->path()) : written.reason;
+  if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
+  if (!reason.empty()) {
+    result.outcome = Outcome::Failed;
+    result.reason = reason;
+    result.incompleteRemoved = temp->Remove();
+    return result;
+  }
+  const OutputRegistry::Commit commit = reservation.Commit(temp->path());
+  if (!commit.ok) {
+    result.incompleteRemoved = temp->Remove();
+    if (commit.wouldReplaceSource) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
+    return Failure(CannotCreateText(target, commit.error), true);
+  }
+  temp->Release();
+  result.outcome = Outcome::Converted;
+  result.output = commit.path;
+  return result;
+}
+
+}  // namespace sonvia::convert

@@ -1,0 +1,66 @@
+#include "OutputCheck.h"
+
+#include <algorithm>
+
+#include "FfmpegLog.h"
+#include "FfmpegPtr.h"
+
+namespace sonvia::convert {
+namespace {
+
+constexpr double kOutputTolerance = 0.010;  // seconds an encoder may round away
+constexpr double kSourceTolerance = 0.150;  // priming and padding a decoder drops
+constexpr double kSourceRelativeTolerance = 0.005;
+
+struct PacketSpan {
+  double summed = 0;  // sum of the packets' durations
+  double first = 0, end = 0;
+  bool any = false;
+
+  void Add(const AVPacket& packet, AVRational timeBase) {
+    const double duration = packet.duration > 0 ? packet.duration * av_q2d(timeBase) : 0;
+    summed += duration;
+    if (packet.pts == AV_NOPTS_VALUE) return;
+    const double start = packet.pts * av_q2d(timeBase);
+    if (!any) first = start;
+    first = std::min(first, start);
+    end = std::max(end, start + duration);
+    any = true;
+  }
+  double seconds() const { return std::max(summed, any ? end - first : 0.0); }
+};
+
+}  // namespace
+
+std::optional<double> DemuxedSeconds(const std::string& path) {
+  ff::SilenceLog();
+  ff::Dictionary options;
+  if (!options.Set("protocol_whitelist", "file")) return std::nullopt;
+  const std::string url = "file:" + path;
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, url.c_str(), nullptr, options.address()) < 0) return std::nullopt;
+  ff::InputContext format(raw);
+  if (avformat_find_stream_info(raw, nullptr) < 0) return std::nullopt;
+  const int index = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (index < 0) return std::nullopt;
+  const AVRational timeBase = raw->streams[index]->time_base;
+  ff::Packet packet(av_packet_alloc());
+  if (!packet) return std::nullopt;
+  PacketSpan span;
+  while (av_read_frame(raw, packet.get()) >= 0) {
+    if (packet->stream_index == index) span.Add(*packet, timeBase);
+    av_packet_unref(packet.get());
+  }
+  return span.seconds();
+}
+
+bool HoldsAllSound(double outputSeconds, double deliveredSeconds) {
+  return outputSeconds + kOutputTolerance >= deliveredSeconds;
+}
+
+bool DeliveredAllSound(double deliveredSeconds, double announcedSeconds) {
+  const double tolerance = kSourceTolerance + kSourceRelativeTolerance * announcedSeconds;
+  return deliveredSeconds + tolerance >= announcedSeconds;
+}
+
+}  // namespace sonvia::convert

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sonvia::convert {
+
+// Seconds of sound the first audio stream of path holds, counted from its packets (demuxed,
+// not decoded), so that a file cut short shows as short whatever its header claims. Nothing
+// when the file cannot be read as audio.
+std::optional<double> DemuxedSeconds(const std::string& path);
+
+// True when an output of outputSeconds holds all of the deliveredSeconds of sound that went
+// into it (encoders may add a little, never lose any).
+bool HoldsAllSound(double outputSeconds, double deliveredSeconds);
+
+// True when a source that announced announcedSeconds exactly delivered all of them, allowing
+// for the few milliseconds decoders drop at the start.
+bool DeliveredAllSound(double deliveredSeconds, double announcedSeconds);
+
+}  // namespace sonvia::convert

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <stop_token>
+#include <string>
+
+#include "Conversion.h"
+#include "ConversionProgress.h"
+
+namespace sonvia {
+class DecodeStream;
+}
+
+namespace sonvia::convert {
+
+// How writing an output file ended.
+struct Written {
+  bool ok = false;
+  bool cancelled = false;
+  std::string reason;  // German, when not ok
+};
+
+// The three ways an output is written, each pulling the stream to its end (or a stop).
+Written WriteWav(DecodeStream& stream, const std::string& path, ConversionProgress& progress,
+                 const std::stop_token& stop);
+Written WriteThroughEncoder(const Conversion& conversion, DecodeStream& stream,
+                            const std::string& path, ConversionProgress& progress,
+                            const std::stop_token& stop);
+Written WriteWma(const Conversion& conversion, DecodeStream& stream, const std::string& path,
+                 ConversionProgress& progress, const std::stop_token& stop);
+
+}  // namespace sonvia::convert
