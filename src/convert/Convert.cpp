@@ -93,13 +93,13 @@ std::string CheckOutput(const DecodeStream& stream, const std::string& path) {
 }  // namespace
 
 ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std::stop_token stop) {
+  Reservation reservation(c);
   const auto stamp = StampOf(c.source);
   const DecodeOptions options{c.decoderThreads, NeedsStereo(c.format) ? 2 : 0};
   std::unique_ptr<DecodeStream> stream = stamp ? DecodeStream::Open(c.source, options) : nullptr;
   if (!stream) return Failure("Die Quelldatei kann nicht geöffnet werden.");
   progress.length.store(stream->length(), std::memory_order_relaxed);
 
-  Reservation reservation(c);
   if (reservation.refused(c)) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
   const std::string& target = reservation.path();
   if (PathExists(target) && !IsRegularFile(target))

@@ -47,6 +47,21 @@ void StubEncoders::AddQuitter(const QString& program, int status) {
                                           QByteArray::number(status) + "\n");
 }
 
+void StubEncoders::AddHanging(const QString& program) {
+  const QByteArray base = dir_.filePath(program).toUtf8();
+  WriteScript(dir_.filePath(program), "echo $$ > '" + base +
+                                          ".pid.new'\n"
+                                          "mv '" +
+                                          base + ".pid.new' '" + base +
+                                          ".pid'\n"
+                                          "head -c 1000 > /dev/null\n"
+                                          "exec sleep 1000\n");
+}
+
+int StubEncoders::Pid(const QString& program) const {
+  return ReadFile(dir_.filePath(program) + ".pid").trimmed().toInt();
+}
+
 void StubEncoders::HideRealPrograms() {
   qputenv("PATH", dir_.path().toUtf8());
 }

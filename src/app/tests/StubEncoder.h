@@ -16,6 +16,11 @@ class StubEncoders {
   void Add(const QString& program, int status = 0);
   // A stub that exits with status at once, without reading its input.
   void AddQuitter(const QString& program, int status);
+  // A stub that notes its process id, reads a little of its input, then hangs: it never reads
+  // again and never exits by itself.
+  void AddHanging(const QString& program);
+  // The process id a hanging stub noted; 0 before it started.
+  int Pid(const QString& program) const;
   // PATH holds only the stub folder (no real encoder can be found).
   void HideRealPrograms();
 

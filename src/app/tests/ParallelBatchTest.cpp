@@ -1,0 +1,235 @@
+#include <signal.h>
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "AppFixture.h"
+#include "StubEncoder.h"
+#include "TForm2.h"
+
+namespace sonvia::test {
+namespace {
+
+// Holds the first `count` entries at their first block until all of them are there (so they
+// provably ran at the same time), and then until released.
+class Meeting {
+ public:
+  explicit Meeting(int count) : count_(count) {}
+  void OnBlock(int entry) {
+    std::unique_lock lock(mutex_);
+    if (entry >= count_ || seen_.contains(entry)) return;
+    seen_.insert(entry);
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+  }
+  bool AllThere() const {
+    const std::lock_guard lock(mutex_);
+    return static_cast<int>(seen_.size()) == count_;
+  }
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  const int count_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::set<int> seen_;
+  bool released_ = false;
+};
+
+class ParallelBatch : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    out_ = MakeDir("out");
+    f1()->OutDir->setText(out_);
+    f1()->cbFormat->setCurrentIndex(1);  // WAV
+    f2()->seParallelJobs->setValue(4);
+    connect_ = QObject::connect(f1()->FileList->model(), &QAbstractItemModel::dataChanged,
+                                [this](const QModelIndex& i) { marks_ << i.data().toString(); });
+  }
+  void TearDown() override {
+    QObject::disconnect(connect_);
+    AppTest::TearDown();
+  }
+  QString Tone(const QString& name, double seconds) {
+    QString path = Path(name);
+    MakeTone(path, seconds, 44100, 2);
+    return path;
+  }
+  QStringList OutFiles() const {
+    return QDir(out_).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  }
+  QString out_;
+  QStringList marks_;
+  QMetaObject::Connection connect_;
+};
+
+TEST_F(ParallelBatch, FourAtOnceMarkEveryEntryDeleteJustTheConvertedAndKeepNamesApart) {
+  f2()->cbDeleteAfterConverting->setChecked(true);
+  f2()->NamingMask->setText("fest");
+  f2()->cbWarnIfLessInfo->setChecked(false);
+  QStringList sources;
+  for (int i = 0; i < 8; ++i) {
+    if (i == 2 || i == 5) {
+      sources << Path(QStringLiteral("broken%1.wav").arg(i));
+      WriteFile(sources.back(), "RIFF nothing");
+    } else {
+      sources << Tone(QStringLiteral("t%1.wav").arg(i), 0.5 + 0.1 * i);
+    }
+  }
+  Add(sources);
+  Meeting meeting(4);
+  bool met = false;
+  sp().onProcessEvents = [&] {
+    if (!met && meeting.AllThere()) {
+      met = true;
+      meeting.Release();
+    }
+  };
+  // The broken entries never pull a block: the first four good ones (0, 1, 3, 4) meet.
+  f1()->afterBlockForTests = [&](int entry, std::uint64_t) {
+    static const std::map<int, int> kSeat = {{0, 0}, {1, 1}, {3, 2}, {4, 3}};
+    if (kSeat.contains(entry)) meeting.OnBlock(kSeat.at(entry));
+  };
+  f1()->BitBtn1->click();
+  EXPECT_TRUE(met) << "four conversions ran at the same time";
+  ASSERT_EQ(marks_.size(), 8) << marks_.join('\n').toStdString();
+  for (int i = 0; i < 8; ++i) {
+    const bool broken = i == 2 || i == 5;
+    EXPECT_TRUE(marks_.contains((broken ? " [ERROR] " : " [DONE] ") + sources[i])) << i;
+    EXPECT_EQ(QFile::exists(sources[i]), broken) << i;
+  }
+  // Which names the failed entries left free depends on when they failed; never one twice.
+  const QStringList outputs = OutFiles();
+  ASSERT_EQ(outputs.size(), 6) << outputs.join(' ').toStdString();
+  EXPECT_TRUE(outputs.contains("fest.wav"));
+  for (const QString& o : outputs)
+    EXPECT_TRUE(o == "fest.wav" ||
+                QRegularExpression(R"(^fest \([2-8]\)\.wav$)").match(o).hasMatch())
+        << o.toStdString();
+  std::set<qint64> sizes;
+  for (const QString& o : outputs)
+    sizes.insert(QFileInfo(out_ + "/" + o).size());
+  EXPECT_EQ(sizes.size(), 6u) << "every output is another source's";
+  EXPECT_EQ(f1()->FileList->count(), 2) << "the failed entries stay";
+}
+
+TEST_F(ParallelBatch, CancelWithFourRunningRemovesTheirPartialOutputsAndNamesEach) {
+  f2()->cbDeleteAfterConverting->setChecked(true);
+  f2()->rbNamingNoChange->setChecked(true);
+  QStringList sources;
+  for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav"})
+    sources << Tone(name, 1);
+  Add(sources);
+  Meeting meeting(4);
+  f1()->afterBlockForTests = [&](int entry, std::uint64_t) { meeting.OnBlock(entry); };
+  bool clicked = false;
+  sp().onProcessEvents = [&] {
+    if (!clicked && meeting.AllThere()) {
+      clicked = true;
+      f1()->BitBtn2->click();
+      meeting.Release();
+    }
+  };
+  f1()->BitBtn1->click();
+  ASSERT_TRUE(clicked);
+  EXPECT_TRUE(OutFiles().isEmpty()) << OutFiles().join(' ').toStdString();
+  for (const QString& s : sources)
+    EXPECT_TRUE(QFile::exists(s));
+  ASSERT_EQ(sp().messages.size(), 2u);
+  const ScriptedPlatform::Message& cancel = sp().messages[0];
+  EXPECT_EQ(cancel.caption, "Abbruch");
+  EXPECT_EQ(cancel.icon, MessageIcon::Information);
+  QStringList lines = cancel.text.split('\r');
+  ASSERT_EQ(lines.size(), 6) << cancel.text.toStdString();
+  EXPECT_EQ(lines.takeFirst(), "Aktion wurde Abbgebrochen. Unvollständige Datei ");
+  EXPECT_EQ(lines.takeLast(), "wurde gelöscht.");
+  lines.sort();
+  EXPECT_EQ(lines, QStringList({"\"a.wav\"", "\"b.wav\"", "\"c.wav\"", "\"d.wav\""}));
+  EXPECT_EQ(sp().messages[1].text, "Vorgang erfolgreich beendet.");
+  EXPECT_EQ(marks_.size(), 4) << "the last two never started";
+  EXPECT_EQ(f1()->FileList->count(), 0);
+}
+
+class HangingEncoder : public ParallelBatch {
+ protected:
+  void SetUp() override {
+    ParallelBatch::SetUp();
+    stubs_.AddHanging("lame");
+    f1()->cbFormat->setCurrentIndex(0);
+    f2()->rbNamingNoChange->setChecked(true);
+    f2()->cbDeleteAfterConverting->setChecked(true);
+    source_ = Tone("long.wav", 30);
+    Add({source_});
+  }
+  // True once the stub runs and the conversion is stuck writing into it.
+  bool Stuck() { return stubs_.Pid("lame") > 0 && f1()->ProgressBar1->value() > 0; }
+  void ExpectNothingLeft() {
+    const int pid = stubs_.Pid("lame");
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0) << "the encoder was ended";
+    EXPECT_TRUE(OutFiles().isEmpty()) << OutFiles().join(' ').toStdString();
+    EXPECT_TRUE(QFile::exists(source_));
+  }
+  StubEncoders stubs_;
+  QString source_;
+};
+
+TEST_F(HangingEncoder, CancelEndsItWhileTheWindowAnswers) {
+  int answered = 0;
+  bool clicked = false;
+  sp().onProcessEvents = [&] {
+    if (!Stuck() || clicked) return;
+    // The window still handles what is posted to it: a timer of its own presses "Abbrechen".
+    if (++answered == 1) {
+      QTimer::singleShot(0, f1(), [&] {
+        clicked = true;
+        f1()->BitBtn2->click();
+      });
+    }
+  };
+  f1()->BitBtn1->click();
+  EXPECT_TRUE(clicked);
+  ASSERT_EQ(sp().messages.size(), 2u);
+  EXPECT_EQ(sp().messages[0].caption, "Abbruch");
+  EXPECT_TRUE(sp().messages[0].text.endsWith("\r\"long.mp3\"\rwurde gelöscht."))
+      << sp().messages[0].text.toStdString();
+  ExpectNothingLeft();
+}
+
+TEST_F(HangingEncoder, ClosingTheWindowEndsItWithNothingLeftBehind) {
+  bool closed = false;
+  sp().onProcessEvents = [&] {
+    if (Stuck() && !closed) {
+      closed = true;
+      f1()->close();
+      EXPECT_TRUE(f1()->isVisible()) << "closes once the conversion has ended";
+    }
+  };
+  f1()->BitBtn1->click();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(f1()->isVisible());
+  ExpectNothingLeft();
+}
+
+}  // namespace
+}  // namespace sonvia::test
