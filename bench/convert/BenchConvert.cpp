@@ -1,6 +1,8 @@
 // Converts generated 10-minute sources through the real batch (window offscreen) and through
 // the ffmpeg tool (and the encoder programs), and prints audio seconds per wall second.
-// Usage: bench_convert [wav|mp3|ogg|aac|all] [minutes]
+// "batch" converts fifteen two-minute FLAC sources at once (conversions at once: automatic, and
+// then one) against the same fifteen ffmpeg pipelines run side by side with xargs -P.
+// Usage: bench_convert [wav|mp3|ogg|aac|batch|all] [minutes]
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -10,9 +12,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "RadioGroup.h"
 #include "ScriptedPlatform.h"
@@ -70,6 +74,72 @@ void Report(const char* what, double audio, std::pair<double, double> times) {
   std::fflush(stdout);
 }
 
+double ConvertBatch(sonvia::SonviaWindows& w, const QStringList& sources, const QString& out,
+                    int format, int jobs) {
+  w.form1->OutDir->setText(out);
+  w.form1->cbFormat->setCurrentIndex(format);
+  w.form2->seParallelJobs->setValue(jobs);
+  w.form1->AddFiles(sources);
+  return Seconds([&] {
+    w.form1->BitBtn1->click();
+    return true;
+  });
+}
+
+// The sources' pipelines, as many at once as there are cores.
+double ReferenceBatch(const QString& listFile, const QString& out, const QString& pipeline) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return Seconds([&] {
+    return RunShell(QStringLiteral("xargs -P %1 -I SRC sh -c '%2' < '%3'")
+                        .arg(cores)
+                        .arg(QString(pipeline).replace("OUT", out + "/$(basename SRC)"), listFile));
+  });
+}
+
+void RunBatchBenchmarks(sonvia::SonviaWindows& w, const QString& dir) {
+  const int files = 15;
+  const double audio = files * 120.0;
+  std::printf("generating %d two-minute FLAC sources...\n", files);
+  QStringList sources;
+  QString list;
+  for (int i = 0; i < files; ++i) {
+    sources << MakeSource(dir, QStringLiteral("batch%1.flac").arg(i), 2, "-c:a flac");
+    list += sources.back() + "\n";
+  }
+  const QString listFile = dir + "/sources.txt";
+  QFile f(listFile);
+  f.open(QIODevice::WriteOnly);
+  f.write(list.toUtf8());
+  f.close();
+  const QString out = dir + "/batch-out";
+  QDir().mkdir(out);
+  struct Kind {
+    const char* name;
+    int format;
+    const char* pipeline;
+  };
+  const Kind kinds[] = {
+      {"MP3 (CBR 128)", 0,
+       "ffmpeg -v error -y -i SRC -f wav - | lame --silent -b 128 - OUT.mp3 2>/dev/null"},
+      {"Ogg (q 4)", 3,
+       "ffmpeg -v error -y -i SRC -f wav - | oggenc -Q -q 4 -o OUT.ogg - 2>/dev/null"},
+      {"WAV", 1, "ffmpeg -v error -y -i SRC OUT.wav"},
+  };
+  for (const Kind& k : kinds) {
+    double many = 1e9, one = 1e9, reference = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      many = std::min(many, ConvertBatch(w, sources, out, k.format, 0));
+      reference = std::min(reference, ReferenceBatch(listFile, out, k.pipeline));
+    }
+    one = ConvertBatch(w, sources, out, k.format, 1);
+    std::printf(
+        "15 x FLAC -> %-14s sonvia (automatic) %7.1f x realtime   xargs -P %7.1f x "
+        "realtime   ratio %.3f   sonvia one at a time %7.1f x realtime   speed-up %.2f\n",
+        k.name, audio / many, audio / reference, reference / many, audio / one, one / many);
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,7 +165,13 @@ int main(int argc, char** argv) {
   w.form2->rgAACMode->setItemIndex(1);
   w.form2->cbAACAverageBitrate->setCurrentIndex(11);
   w.form2->cbAACOutFormat->setCurrentIndex(2);
+  w.form2->seParallelJobs->setValue(1);
 
+  if (mode == "batch" || mode == "all") RunBatchBenchmarks(w, dir.path());
+  if (mode == "batch") {
+    sonvia::InstallPlatform(nullptr);
+    return 0;
+  }
   std::printf("generating %d-minute sources...\n", minutes);
   const QString flac = MakeSource(dir.path(), "long.flac", minutes, "-c:a flac");
   const QString mp3 = MakeSource(dir.path(), "long.mp3", minutes, "-c:a libmp3lame -b:a 192k");
