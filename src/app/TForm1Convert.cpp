@@ -125,7 +125,9 @@ bool TForm1::RunAndWait(cv::Conversion conversion) {
       if (r.position == 0) continue;  // no block pulled yet: the bars stay as they are
       const int percent = Percent(r.position, r.length);
       SetPosition(ProgressBar1, percent);
-      SetPosition(ProgressBar2, CurrentIndex * 100 + (wav ? percent : ProgressBar1->value()));
+      SetPosition(ProgressBar2,
+                  sonvia::BatchPosition(CurrentIndex, wav ? percent : ProgressBar1->value(),
+                                        ProgressBar2->maximum()));
       ShowProgressNumbers(ProgressBar1->value(),
                           sonvia::OverallPercent(ProgressBar2->value(), FileList->count()));
     }
@@ -164,7 +166,7 @@ void TForm1::ShowProgress(bool force) {
   b.sinceShown.start();
   const auto running = b.runner.Progress();
   // Finished entries count 100 each; running ones their own percent.
-  std::int64_t sum = static_cast<std::int64_t>(b.ended) * 100;
+  std::int64_t sum = 0;
   bool pulled = false;
   for (const auto& r : running) {
     if (r.position > 0) pulled = true;
@@ -176,7 +178,7 @@ void TForm1::ShowProgress(bool force) {
     if (r.position > 0 && (lowest == nullptr || r.id < lowest->id)) lowest = &r;
   }
   SetPosition(ProgressBar1, Percent(lowest->position, lowest->length));
-  SetPosition(ProgressBar2, static_cast<int>(std::min<std::int64_t>(sum, ProgressBar2->maximum())));
+  SetPosition(ProgressBar2, sonvia::BatchPosition(b.ended, sum, ProgressBar2->maximum()));
   ShowProgressNumbers(ProgressBar1->value(),
                       sonvia::OverallPercent(ProgressBar2->value(), FileList->count()));
 }

@@ -1,5 +1,6 @@
 #include "ProgressMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +12,12 @@ int PercentOf(std::int64_t pos, std::int64_t len) {
   if (percent >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
   if (percent <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
   return static_cast<int>(percent);
+}
+
+int BatchPosition(int finishedEntries, std::int64_t runningPercents, int maximum) {
+  const std::int64_t sum = static_cast<std::int64_t>(finishedEntries) * 100 + runningPercents;
+  if (sum <= 0) return 0;
+  return static_cast<int>(std::min<std::int64_t>(sum, maximum));
 }
 
 int OverallPercent(int batchPosition, int entries) {

@@ -68,6 +68,22 @@ INSTANTIATE_TEST_SUITE_P(Formats, ConvertFormat,
                                            FormatCase{"Wma", OutputFormat::Wma, ".wma", "wmav2"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(CoreTest, SixChannelsAreMixedToStereoForTheEncodersThatTakeTwo) {
+  const std::string source = dir_.File("six.flac");
+  auto args = Tone(440, 48000, 1);
+  args.insert(args.end(), {"-ac", "6"});
+  ASSERT_TRUE(Ffmpeg(args, source));
+  for (OutputFormat format : {OutputFormat::Mp3, OutputFormat::Mp2}) {
+    const std::string output = dir_.File(format == OutputFormat::Mp3 ? "six.mp3" : "six.mp2");
+    ConversionProgress progress;
+    const ConversionResult result =
+        Convert(MakeConversion(format, Usual(), source, output, kTags), progress, {});
+    ASSERT_TRUE(result.converted()) << result.reason;
+    EXPECT_EQ(Probe(output)["channels"], "2");
+    EXPECT_NEAR(DecodedSeconds(output), 1, 0.1);
+  }
+}
+
 TEST_F(CoreTest, SeveralAtOnceGiveWhatOneAtATimeGives) {
   std::vector<Conversion> conversions;
   fs::create_directory(dir_.File("one"));
