@@ -22,11 +22,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ ! -e "$root/.base-done" ]; then
+# A fresh system each time, from a kept copy of debootstrap's result.
+base=$PWD/build-chroot-base.tar
+if [ ! -e "$base" ]; then
   rm -rf "$root"
   debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
-  touch "$root/.base-done"
+  tar -C "$root" -cf "$base.part" . && mv "$base.part" "$base"
 fi
+rm -rf "$root" && mkdir -p "$root" && tar -C "$root" -xf "$base"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
@@ -38,11 +41,11 @@ in_root() {
     DEBIAN_FRONTEND=noninteractive bash -euo pipefail -c "$1"
 }
 
-echo "== install (a desktop has desktop-file-utils and shared-mime-info; the tests need ffmpeg)"
-in_root 'apt-get update -qq
-  apt-get install -y -qq --no-install-recommends desktop-file-utils shared-mime-info ffmpeg \
-    xvfb xauth x11-apps imagemagick >/dev/null
-  cd /tmp/try && apt-get install -y --no-install-recommends ./sonvia_*.deb'
+echo "== install on the fresh system"
+in_root 'apt-get update -qq && cd /tmp/try && apt-get install -y ./sonvia_*.deb'
+echo "== what a desktop has (desktop-file-utils, shared-mime-info) and the tests need (ffmpeg, Xvfb)"
+in_root 'apt-get install -y -qq --no-install-recommends desktop-file-utils shared-mime-info \
+  ffmpeg xvfb xauth x11-apps imagemagick >/dev/null'
 
 echo "== menu entry, MIME types, installed files"
 in_root 'dpkg -L sonvia | grep -v "/$" | sort
