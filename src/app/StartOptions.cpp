@@ -30,14 +30,15 @@ StartOptions Failure(const QString& text) {
   return failed;
 }
 
-}  // namespace
-
+// The settings folder --xdg-settings stands for.
 QString XdgSettingsDir() {
   const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
   const QString base =
       QDir::isAbsolutePath(config) ? config : QDir::homePath() + QStringLiteral("/.config");
   return QDir::cleanPath(base + QStringLiteral("/sonvia"));
 }
+
+}  // namespace
 
 StartOptions ParseStartOptions(const QStringList& arguments) {
   QCommandLineParser parser;

@@ -28,7 +28,4 @@ struct StartOptions {
 // output, errors on standard error) and returns the program's exit code (0, or 2 for errors).
 [[nodiscard]] int PrintStartText(const StartOptions& options);
 
-// The settings folder --xdg-settings stands for.
-QString XdgSettingsDir();
-
 }  // namespace sonvia
