@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: a normal build, a build
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzzing run.
+# Installs what is missing, builds everything and runs every test: a normal build, the Debian
+# package, a build under AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzzing run.
 # SONVIA_QUICK=1 runs only the normal build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +16,9 @@ run_suite() {
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVIA_TESTS=ON -DSONVIA_BENCH=ON
 if [ "${SONVIA_QUICK:-0}" != 1 ]; then
+  # The Debian package builds and holds what an install holds.
+  deb=$(SONVIA_JOBS=$jobs bash scripts/package.sh)
+  bash scripts/check-package.sh "$deb"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -75,6 +75,8 @@ void TForm1::AttachDialogs(TForm2* settings, TForm3* about) {
   form2_ = settings;
   form3_ = about;
   form2_->SetSettingsFile(SettingsPath());
+  // A settings folder of its own may not exist yet: it is made as the dialog's OK saves.
+  connect(form2_->BitBtn1, &QPushButton::pressed, this, [this] { MakeSettingsFolder(); });
   form2_->onApplyOutDir = [this](const QString& dir) { OutDir->setText(dir); };
   form2_->onApplyInDir = [this](const QString& dir) { OpenDialogInitialDir = dir; };
 }
@@ -285,7 +287,12 @@ void TForm1::BitBtn9Click() {
 }
 
 std::string TForm1::SettingsPath() const {
-  return (StartDir + QStringLiteral("/settings.ini")).toStdString();
+  const QString folder = SettingsDir.isEmpty() ? StartDir : SettingsDir;
+  return (folder + QStringLiteral("/settings.ini")).toStdString();
+}
+
+void TForm1::MakeSettingsFolder() const {
+  if (!SettingsDir.isEmpty()) QDir().mkpath(SettingsDir);
 }
 
 void TForm1::LoadSettings() {
@@ -293,6 +300,7 @@ void TForm1::LoadSettings() {
 }
 
 void TForm1::SaveSettings() {
+  MakeSettingsFolder();
   if (auto error = sonvia::SaveSettings(*form2_, SettingsPath())) {
     platform().ShowMessage(QString::fromStdString(*error), platform().ApplicationTitle(),
                            sonvia::MessageIcon::Error);

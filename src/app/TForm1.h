@@ -78,6 +78,8 @@ class TForm1 : public QWidget {
 
   // Batch state.
   QString StartDir;
+  // The folder of settings.ini when it is not StartDir (set before AttachDialogs).
+  QString SettingsDir;
   bool CancelRequested = false;
   std::int32_t CurrentIndex = 0;
   QString CurrentOutputFile;
@@ -105,9 +107,13 @@ class TForm1 : public QWidget {
   void SaveSettings();
   int BitrateFromIndex(int index) const;
   std::string SettingsPath() const;
+  void MakeSettingsFolder() const;
 
   // File list and tag table.
   void AddFiles(const QStringList& paths);
+  // Adds files and folders as a drop does (a folder gives its supported files, sub-folders
+  // included, in name order).
+  void AddPaths(const QStringList& paths);
   // Text of column c (by shown position) of table row r (row 0 is the header).
   QString Cell(int column, int row) const;
   void SetCell(int column, int row, const QString& text);

@@ -194,6 +194,11 @@ QStringList TForm1::ExpandDropped(const QStringList& paths) const {
   return files;
 }
 
+void TForm1::AddPaths(const QStringList& paths) {
+  const QStringList files = ExpandDropped(paths);
+  if (!files.isEmpty()) AddFiles(files);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == GroupBox1 && event->type() == QEvent::DragEnter) {
     auto* drag = static_cast<QDragEnterEvent*>(event);
@@ -206,8 +211,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     for (const QUrl& url : drop->mimeData()->urls()) {
       if (url.isLocalFile()) paths << url.toLocalFile();
     }
-    QStringList files = ExpandDropped(paths);
-    if (!files.isEmpty()) AddFiles(files);
+    AddPaths(paths);
     drop->acceptProposedAction();
     return true;
   }

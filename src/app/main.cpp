@@ -3,13 +3,17 @@
 
 #include "QtPlatform.h"
 #include "SonviaWindows.h"
+#include "StartOptions.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("sonvia"));
+  const sonvia::StartOptions options = sonvia::ParseStartOptions(QCoreApplication::arguments());
+  if (options.action != sonvia::StartOptions::Action::Run) return sonvia::PrintStartText(options);
   sonvia::InstallPlatform(std::make_unique<sonvia::QtPlatform>());
   sonvia::platform().SetApplicationTitle(QStringLiteral("Sonvia"));
-  sonvia::SonviaWindows windows;
-  windows.form1->show();
+  sonvia::SonviaWindows windows(options.settingsDir);
+  windows.Show(options.paths);
   int rc = app.exec();
   sonvia::InstallPlatform(nullptr);
   return rc;

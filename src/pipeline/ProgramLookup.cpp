@@ -23,10 +23,12 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::string FindExactly(const std::string& name, const std::string& folder,
+std::string FindExactly(const std::string& name, const std::vector<std::string>& folders,
                         const std::string& searchPath) {
   if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
-  if (!folder.empty() && IsExecutableFile(Join(folder, name))) return Join(folder, name);
+  for (const std::string& folder : folders) {
+    if (IsExecutableFile(Join(folder, name))) return Join(folder, name);
+  }
   std::size_t start = 0;
   while (start <= searchPath.size()) {
     std::size_t end = searchPath.find(':', start);
@@ -56,19 +58,32 @@ std::string ExecutableFolder() {
   return exe.parent_path().string();
 }
 
-std::string FindProgram(const std::string& name, const std::string& folder,
+std::vector<std::string> OwnProgramFolders(const std::string& exeFolder) {
+  if (exeFolder.empty()) return {};
+  const std::filesystem::path installed =
+      (std::filesystem::path(exeFolder) / SONVIA_ENCODER_DIR_FROM_BIN).lexically_normal();
+  return {exeFolder, installed.string()};
+}
+
+std::string FindProgram(const std::string& name, const std::vector<std::string>& folders,
                         const std::string& searchPath) {
   if (name.empty()) return {};
-  std::string found = FindExactly(name, folder, searchPath);
+  std::string found = FindExactly(name, folders, searchPath);
   if (found.empty() && EndsWithExe(name)) {
-    found = FindExactly(name.substr(0, name.size() - 4), folder, searchPath);
+    found = FindExactly(name.substr(0, name.size() - 4), folders, searchPath);
   }
   return found;
 }
 
+std::string FindProgram(const std::string& name, const std::string& folder,
+                        const std::string& searchPath) {
+  return FindProgram(name, folder.empty() ? std::vector<std::string>{} : std::vector{folder},
+                     searchPath);
+}
+
 std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
-  return FindProgram(name, ExecutableFolder(),
+  return FindProgram(name, OwnProgramFolders(ExecutableFolder()),
                      path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
 }
 

@@ -25,7 +25,7 @@ class AppTest : public testing::Test {
     ASSERT_TRUE(dir_.isValid());
     oldCwd_ = QDir::currentPath();
     QDir::setCurrent(dir_.path());
-    StartWindows();
+    if (startWindowsInSetUp_) StartWindows();
   }
   void TearDown() override {
     windows_.reset();
@@ -66,6 +66,7 @@ class AppTest : public testing::Test {
     return texts;
   }
 
+  bool startWindowsInSetUp_ = true;  // false: the test starts them itself
   QTemporaryDir dir_;
   QString oldCwd_;
   std::unique_ptr<SonviaWindows> windows_;

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the Debian package build-package/sonvia_VERSION_ARCH.deb from a Release build in its own
+# folder and prints its path (and nothing else) on standard output. SONVIA_JOBS: parallel jobs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh >&2
+build=build-package
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSONVIA_TESTS=OFF \
+  -DSONVIA_BENCH=OFF >&2
+cmake --build "$build" -j "${SONVIA_JOBS:-$(nproc)}" >&2
+rm -f "$build"/sonvia_*.deb
+(cd "$build" && cpack -G DEB) >&2
+ls "$PWD/$build"/sonvia_*.deb
