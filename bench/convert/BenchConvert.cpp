@@ -2,7 +2,9 @@
 // the ffmpeg tool (and the encoder programs), and prints audio seconds per wall second.
 // "batch" converts fifteen two-minute FLAC sources at once (conversions at once: automatic, and
 // then one) against the same fifteen ffmpeg pipelines run side by side with xargs -P.
-// Usage: bench_convert [wav|mp3|ogg|aac|batch|all] [minutes]
+// "many" converts 1,000 and then 10,000 copies of a 0.1-second WAV source to WAV and prints
+// files per second (the time of adding them is not counted).
+// Usage: bench_convert [wav|mp3|ogg|aac|batch|many|all] [minutes]
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -96,6 +98,32 @@ double ReferenceBatch(const QString& listFile, const QString& out, const QString
   });
 }
 
+void RunManyFilesBenchmarks(sonvia::SonviaWindows& w, const QString& dir) {
+  const QString one = MakeSource(dir, "short.wav", 0, "-t 0.1 -c:a pcm_s16le");
+  for (int count : {1000, 10000}) {
+    const QString in = dir + QStringLiteral("/many-in-%1").arg(count);
+    const QString out = dir + QStringLiteral("/many-out-%1").arg(count);
+    QDir().mkpath(in);
+    QDir().mkpath(out);
+    QStringList sources;
+    for (int i = 0; i < count; ++i) {
+      sources << in + QStringLiteral("/s%1.wav").arg(i, 5, 10, QLatin1Char('0'));
+      QFile::copy(one, sources.back());
+    }
+    w.form1->OutDir->setText(out);
+    w.form1->cbFormat->setCurrentIndex(1);
+    w.form2->seParallelJobs->setValue(0);
+    w.form1->AddFiles(sources);
+    const double seconds = Seconds([&] {
+      w.form1->BitBtn1->click();
+      return true;
+    });
+    std::printf("%5d short WAV sources -> WAV: %.2f s, %.0f files per second\n", count, seconds,
+                count / seconds);
+    std::fflush(stdout);
+  }
+}
+
 void RunBatchBenchmarks(sonvia::SonviaWindows& w, const QString& dir) {
   const int files = 15;
   const double audio = files * 120.0;
@@ -168,7 +196,8 @@ int main(int argc, char** argv) {
   w.form2->seParallelJobs->setValue(1);
 
   if (mode == "batch" || mode == "all") RunBatchBenchmarks(w, dir.path());
-  if (mode == "batch") {
+  if (mode == "many" || mode == "all") RunManyFilesBenchmarks(w, dir.path());
+  if (mode == "batch" || mode == "many") {
     sonvia::InstallPlatform(nullptr);
     return 0;
   }

@@ -125,6 +125,7 @@ void TForm1::BuildFileGroup() {
   BitBtn8 =
       Place<QPushButton>(GroupBox1, "BitBtn8", 488, 16, 121, 25, QStringLiteral("Liste leeren"));
   FileList = Place<QListWidget>(GroupBox1, "FileList", 8, 48, 601, 161);
+  FileList->setUniformItemSizes(true);  // a mark on one of thousands of entries stays cheap
   TagGrid = Place<QTableWidget>(GroupBox1, "TagGrid", 8, 48, 601, 161);
   TagGrid->setColumnCount(7);
   TagGrid->horizontalHeader()->setDefaultSectionSize(120);

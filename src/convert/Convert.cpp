@@ -79,10 +79,14 @@ double Seconds(const DecodeStream& stream, std::uint64_t bytes) {
 }
 
 // Why a finished output cannot count as converted; empty when it holds all the sound.
-std::string CheckOutput(const DecodeStream& stream, const std::string& path) {
+std::string CheckOutput(const DecodeStream& stream, const std::string& path, OutputFormat format) {
   const double delivered = Seconds(stream, stream.position());
   if (!stream.lengthEstimated() && !DeliveredAllSound(delivered, Seconds(stream, stream.length())))
     return "Die Quelldatei ist kürzer als angegeben (abgeschnitten?).";
+  if (format == OutputFormat::Wav) {
+    if (WavHoldsAllSound(path, stream.position())) return {};
+    return "Die Ausgabedatei ist unvollständig (Datenträger voll?).";
+  }
   const auto written = DemuxedSeconds(path);
   if (!written) return "Die Ausgabedatei kann nicht gelesen werden.";
   if (!HoldsAllSound(*written, delivered))
@@ -117,7 +121,7 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
     result.incompleteRemoved = temp->Remove();
     return result;
   }
-  std::string reason = written.ok ? CheckOutput(*stream, temp->path()) : written.reason;
+  std::string reason = written.ok ? CheckOutput(*stream, temp->path(), c.format) : written.reason;
   if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
   if (!reason.empty()) {
     result.outcome = Outcome::Failed;

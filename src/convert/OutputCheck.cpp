@@ -1,6 +1,9 @@
 #include "OutputCheck.h"
 
 #include <algorithm>
+#include <array>
+#include <fstream>
+#include <string_view>
 
 #include "FfmpegLog.h"
 #include "FfmpegPtr.h"
@@ -52,6 +55,28 @@ std::optional<double> DemuxedSeconds(const std::string& path) {
     av_packet_unref(packet.get());
   }
   return span.seconds();
+}
+
+bool WavHoldsAllSound(const std::string& path, std::uint64_t dataBytes) {
+  std::ifstream in(path, std::ios::binary);
+  std::array<char, 44> header{};
+  if (!in.read(header.data(), header.size())) return false;
+  const auto le32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+      v = v << 8 | static_cast<std::uint8_t>(header[at + static_cast<std::size_t>(i)]);
+    return v;
+  };
+  const std::string_view h(header.data(), header.size());
+  if (h.substr(0, 4) != "RIFF" || h.substr(8, 4) != "WAVE" || h.substr(36, 4) != "data") {
+    return false;
+  }
+  const std::uint64_t field = le32(40);
+  // An output of 4 GiB or more has both size fields at their largest value.
+  const bool large = 44 + dataBytes > 0xFFFFFFFFull;
+  const bool sizeOk = large ? field == 0xFFFFFFFFull : field == dataBytes;
+  in.seekg(0, std::ios::end);
+  return sizeOk && static_cast<std::uint64_t>(in.tellg()) == 44 + dataBytes;
 }
 
 bool HoldsAllSound(double outputSeconds, double deliveredSeconds) {

@@ -11,6 +11,10 @@ namespace sonvia::convert {
 // when the file cannot be read as audio.
 std::optional<double> DemuxedSeconds(const std::string& path);
 
+// True when a WAV file of ours holds exactly dataBytes of sound: its header says so and the
+// file is that long (what the WAV demuxer would count, read from the header and the size).
+bool WavHoldsAllSound(const std::string& path, std::uint64_t dataBytes);
+
 // True when an output of outputSeconds holds all of the deliveredSeconds of sound that went
 // into it (encoders may add a little, never lose any).
 bool HoldsAllSound(double outputSeconds, double deliveredSeconds);
