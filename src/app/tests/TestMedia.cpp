@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDataStream>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QtEndian>
 
 namespace sonvia::test {
 
@@ -55,18 +55,18 @@ WavInfo ReadWav(const QString& path) {
       b.mid(36, 4) != "data") {
     return w;
   }
-  auto u16 = [&](int o) { return qFromLittleEndian<quint16>(b.constData() + o); };
-  auto u32 = [&](int o) { return qFromLittleEndian<quint32>(b.constData() + o); };
-  w.riffSize = u32(4);
-  w.format = u16(20);
-  w.channels = u16(22);
-  w.sampleRate = u32(24);
-  w.byteRate = u32(28);
-  w.blockAlign = u16(32);
-  w.bits = u16(34);
-  w.dataSize = u32(40);
+  QDataStream header(b);
+  header.setByteOrder(QDataStream::LittleEndian);
+  quint32 fmtSize = 0;
+  header.skipRawData(4);
+  header >> w.riffSize;
+  header.skipRawData(8);
+  header >> fmtSize >> w.format >> w.channels >> w.sampleRate >> w.byteRate >> w.blockAlign >>
+      w.bits;
+  header.skipRawData(4);
+  header >> w.dataSize;
   w.data = b.mid(44);
-  w.ok = u32(16) == 16;
+  w.ok = header.status() == QDataStream::Ok && fmtSize == 16;
   return w;
 }
 
