@@ -255,6 +255,10 @@ const IniFile::Line* IniFile::FindValueLine(std::string_view section, std::strin
   return at == std::string::npos ? nullptr : &lines_[at];
 }
 
+bool IniFile::HasKey(std::string_view section, std::string_view key) const {
+  return FindValueLine(section, key) != nullptr;
+}
+
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 const std::string& defaultValue) const {
   const Line* line = FindValueLine(section, key);

@@ -22,6 +22,8 @@ class IniFile {
 
   const std::string& path() const { return path_; }
 
+  // True when the section holds the key, whatever its value.
+  bool HasKey(std::string_view section, std::string_view key) const;
   std::string ReadString(std::string_view section, std::string_view key,
                          const std::string& defaultValue) const;
   // Decimal, or hexadecimal after "0x", "0X" or "$"; anything else gives the default.

@@ -152,10 +152,10 @@ TEST_F(MainWindow, SettingsButtonSelectsTheTabOfTheFormatAndReloadsTheFile) {
   EXPECT_EQ(f2()->PageControl1->currentIndex(), 2);
 
   // A change never saved is in effect until the dialog opens again.
-  f2()->cbMP3Bitrate->setCurrentIndex(11);
+  f2()->cbMP3Bitrate->setCurrentIndex(14);
   EXPECT_EQ(f1()->cbFormat->currentIndex(), 5);
   f1()->BitBtn9->click();
-  EXPECT_EQ(f2()->cbMP3Bitrate->currentIndex(), 0);
+  EXPECT_EQ(f2()->cbMP3Bitrate->currentIndex(), 11);
   EXPECT_EQ(sp().modalsShown.size(), 7u);
   EXPECT_LE((f2()->geometry().center() - f1()->geometry().center()).manhattanLength(), 4);
 }
