@@ -267,7 +267,10 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
-  OutDir->setText(platform().PickFolder(QStringLiteral("Bitte wählen Sie den Speicherort aus.")));
+  // A cancelled picker leaves the folder the user typed.
+  const QString folder =
+      platform().PickFolder(QStringLiteral("Bitte wählen Sie den Speicherort aus."));
+  if (!folder.isEmpty()) OutDir->setText(folder);
 }
 
 void TForm1::BitBtn9Click() {

@@ -59,6 +59,13 @@ bool IsSupported(const QString& path) {
   });
 }
 
+// The row of the selected entry, or -1. The current row alone is no selection: a click below
+// the entries or a Ctrl+click deselects and leaves it.
+int SelectedRow(const QListWidget& list) {
+  const QList<QListWidgetItem*> selected = list.selectedItems();
+  return selected.isEmpty() ? -1 : list.row(selected.first());
+}
+
 QTableWidgetItem* FixedItem(const QString& text) {
   auto* item = new QTableWidgetItem(text);  // owned by the table
   item->setFlags(item->flags() & ~Qt::ItemIsEditable);
@@ -134,7 +141,7 @@ void TForm1::AddFiles(const QStringList& paths) {
 }
 
 void TForm1::BitBtn6Click() {
-  int k = FileList->currentRow();
+  const int k = SelectedRow(*FileList);
   if (k < 0) return;
   delete FileList->takeItem(k);
   if (FileList->count() == 0) {
@@ -163,10 +170,16 @@ void TForm1::BitBtn7Click() {
 
 void TForm1::BitBtn4Click() {
   if (!TagGrid->isHidden() || FileList->count() == 0) return;
-  QListWidgetItem* item = FileList->currentItem();
-  if (!item || FileList->currentRow() < 0) return;
-  QFileInfo info(item->text());
-  platform().ShellOpen(info.fileName(), info.path() + QLatin1Char('/'));
+  const int k = SelectedRow(*FileList);
+  if (k < 0) return;
+  const QFileInfo info(FileList->item(k)->text());
+  if (!platform().ShellOpen(info.fileName(), info.path() + QLatin1Char('/'))) {
+    platform().ShowMessage(
+        QStringLiteral(
+            "Es wurde kein Programm gefunden, mit dem diese Datei abgespielt werden kann.\r%1")
+            .arg(info.fileName()),
+        QStringLiteral("Fehler"), sonvia::MessageIcon::Warning);
+  }
 }
 
 void TForm1::BitBtn8Click() {

@@ -60,6 +60,12 @@ class CompactTabStyle : public QProxyStyle {
   }
 };
 
+// A cancelled picker leaves the field as it was.
+void PickFolderInto(QLineEdit& field) {
+  const QString folder = platform().PickFolder(kFolderPrompt);
+  if (!folder.isEmpty()) field.setText(folder);
+}
+
 void Fill(std::initializer_list<QComboBox*> lists, const QStringList& items) {
   for (QComboBox* list : lists)
     list->addItems(items);
@@ -234,7 +240,7 @@ void TForm2::Label17Click(QLabel* sender) {
 }
 
 void TForm2::Button1Click() {
-  DefaultOutDir->setText(platform().PickFolder(kFolderPrompt));
+  PickFolderInto(*DefaultOutDir);
 }
 
 void TForm2::Button2Click() {
@@ -246,7 +252,7 @@ void TForm2::Button3Click() {
 }
 
 void TForm2::Button4Click() {
-  DefaultInDir->setText(platform().PickFolder(kFolderPrompt));
+  PickFolderInto(*DefaultInDir);
 }
 
 void TForm2::Button5Click() {
@@ -254,7 +260,8 @@ void TForm2::Button5Click() {
 }
 
 void TForm2::Label39Click() {
-  platform().ShellOpen(Label39->text(), QString());
+  // A page that cannot be opened is the desktop's to report; the dialog shows nothing.
+  static_cast<void>(platform().ShellOpen(Label39->text(), QString()));
 }
 
 void TForm2::BitBtn1Click() {

@@ -127,14 +127,16 @@ TEST_F(MainWindow, DefaultOutputFolderTokenReachesTheOutputField) {
   EXPECT_EQ(f1()->OpenDialogInitialDir, "/srv/musik");
 }
 
-TEST_F(MainWindow, FolderPickerAnswerOrCancelReplacesTheOutputFolder) {
+TEST_F(MainWindow, FolderPickerAnswerReplacesTheOutputFolderAndACancelKeepsIt) {
   sp().folderAnswers.push_back("/tmp/ziel");
   f1()->Button3->click();
   EXPECT_EQ(f1()->OutDir->text(), "/tmp/ziel");
   ASSERT_EQ(sp().folderPrompts.size(), 1u);
   EXPECT_EQ(sp().folderPrompts[0], "Bitte wählen Sie den Speicherort aus.");
+  f1()->OutDir->setText("/home/typed by hand");
   f1()->Button3->click();  // cancelled
-  EXPECT_EQ(f1()->OutDir->text(), "");
+  EXPECT_EQ(f1()->OutDir->text(), "/home/typed by hand");
+  EXPECT_EQ(sp().folderPrompts.size(), 2u);
 }
 
 TEST_F(MainWindow, SettingsButtonSelectsTheTabOfTheFormatAndReloadsTheFile) {
