@@ -239,11 +239,18 @@ void TForm1::FormClose() {
   audioReady_ = false;
 }
 
+// Enter reaches the window when the focused control did not take it.
 void TForm1::keyPressEvent(QKeyEvent* event) {
+  QWidget* focused = focusWidget();
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (BitBtn1->isEnabled()) BitBtn1->click();
+      if (auto* button = qobject_cast<QPushButton*>(focused)) {
+        button->click();  // Enter presses the focused button
+        return;
+      }
+      // In the tag table Enter has ended the edit of a cell; elsewhere it starts the batch.
+      if (!(focused && TagGrid->isAncestorOf(focused)) && BitBtn1->isEnabled()) BitBtn1->click();
       return;
     case Qt::Key_Escape:
       BitBtn2->click();
