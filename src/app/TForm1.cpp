@@ -21,6 +21,7 @@
 
 #include "AboutLogo.h"
 #include "BitrateTables.h"
+#include "CachedSizeDelegate.h"
 #include "DesignFont.h"
 #include "Platform.h"
 #include "SettingsIO.h"
@@ -120,6 +121,7 @@ void TForm1::BuildFileGroup() {
   BitBtn8 =
       Place<QPushButton>(GroupBox1, "BitBtn8", 488, 16, 121, 25, QStringLiteral("Liste leeren"));
   FileList = Place<QListWidget>(GroupBox1, "FileList", 8, 48, 601, 161);
+  FileList->setItemDelegate(new CachedSizeDelegate(FileList));  // owned by the list
   TagGrid = Place<QTableWidget>(GroupBox1, "TagGrid", 8, 48, 601, 161);
   TagGrid->setColumnCount(7);
   TagGrid->horizontalHeader()->setDefaultSectionSize(120);
@@ -207,6 +209,8 @@ void TForm1::showEvent(QShowEvent* event) {
     move(screen->availableGeometry().center() - rect().center());
   }
   FormShow();
+  // The list starts with the focus, not the first button ("Verlassen"): Enter there converts.
+  FileList->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::FormShow() {
@@ -221,6 +225,13 @@ void TForm1::FormShow() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (addingFiles_) {
+    // Files are being added: stop that first, then close.
+    CancelRequested = true;
+    closeAfterAdding_ = true;
+    event->ignore();
+    return;
+  }
   if (batchRunning_) {
     // The running conversion still uses the audio layer: end the batch first, then close.
     CancelRequested = true;

@@ -16,7 +16,6 @@
 
 #include "Platform.h"
 #include "TForm1.h"
-#include "TagFilling.h"
 
 using sonvia::platform;
 
@@ -118,26 +117,6 @@ void TForm1::BitBtn5Click() {
   QStringList files = platform().PickFiles(OpenDialogInitialDir, FileFilters(), kAllSupported);
   if (files.isEmpty()) return;
   AddFiles(files);
-}
-
-void TForm1::AddFiles(const QStringList& paths) {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  CancelRequested = false;
-  for (const QString& path : paths) {
-    FileList->addItem(path);
-    int row = FileList->count();
-    TagGrid->setRowCount(row);
-    for (int c = 0; c < 7; ++c)
-      TagGrid->setItem(row - 1, c, nullptr);
-    FileList->repaint();
-    SetCell(0, row, QFileInfo(path).fileName());
-    if (auto cells = sonvia::ReadTagCells(path.toStdString())) {
-      for (int c = 1; c <= 6; ++c)
-        SetCell(c, row, QString::fromStdString((*cells)[c - 1]));
-    }
-  }
-  if (FileList->count() > 0) FileList->setCurrentRow(0);
-  QApplication::restoreOverrideCursor();
 }
 
 void TForm1::BitBtn6Click() {

@@ -227,6 +227,7 @@ TEST_F(EnterKey, PressesTheFocusedButtonInsteadOfStartingTheBatch) {
 }
 
 TEST_F(EnterKey, StartsTheBatchWhereTheFocusedControlHasNoUseForIt) {
+  EXPECT_EQ(f1()->focusWidget(), f1()->FileList) << "the list has the focus at start";
   EXPECT_TRUE(EnterIn(f1()->BitBtn1));
   EXPECT_TRUE(EnterIn(f1()->FileList));
   EXPECT_TRUE(EnterIn(f1()->OutDir));

@@ -1,6 +1,9 @@
 #include "TestMedia.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDataStream>
 #include <QFile>
@@ -8,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <condition_variable>
+#include <mutex>
 
 namespace sonvia::test {
 
@@ -96,6 +101,26 @@ ProbeInfo Probe(const QString& path) {
   }
   return info;
 }
+
+void MakeFifo(const QString& path) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+}
+
+FifoWatchdog::FifoWatchdog(const QString& fifo, std::chrono::seconds timeout)
+    : watch_([this, name = QFile::encodeName(fifo), timeout](const std::stop_token& stop) {
+        std::mutex mutex;
+        std::condition_variable_any stopped;
+        std::unique_lock lock(mutex);
+        // Every open that blocks is released, until the watch ends.
+        std::chrono::milliseconds wait = timeout;
+        while (!stopped.wait_for(lock, stop, wait, [] { return false; }) &&
+               !stop.stop_requested()) {
+          fired_ = true;
+          const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          if (writer >= 0) ::close(writer);
+          wait = std::chrono::milliseconds(50);
+        }
+      }) {}
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
