@@ -23,6 +23,7 @@
 #include "BitrateTables.h"
 #include "CachedSizeDelegate.h"
 #include "DesignFont.h"
+#include "DesignStyle.h"
 #include "Platform.h"
 #include "SettingsIO.h"
 #include "TForm2.h"
@@ -63,6 +64,7 @@ TForm1::TForm1(QWidget* parent)
   setFont(sonvia::DesignFont());
   setFixedSize(633, 521);
   BuildLayout();
+  sonvia::ApplyDesignStyle(*this);
   Connect();
   FormCreate();
 }
@@ -95,8 +97,8 @@ void TForm1::BuildLayout() {
   BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
   Button2 = Place<QPushButton>(Panel1, "Button2", 472, 40, 145, 25, QStringLiteral("Über ..."));
   Bevel1 = Place<QFrame>(this, "Bevel1", 0, 70, 633, 16);
-  Bevel1->setFrameShape(QFrame::HLine);
-  Bevel1->setFrameShadow(QFrame::Sunken);
+  // A line along the band's top edge, as in the About window, clear of the captions below.
+  Bevel1->setStyleSheet(QStringLiteral("QFrame { border: none; border-top: 1px solid gray; }"));
   Bevel1->lower();
   BuildFileGroup();
   BuildOptionsGroup();
@@ -131,6 +133,7 @@ void TForm1::BuildFileGroup() {
   TagGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
   TagGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
   TagGrid->setTabKeyNavigation(true);
+  TagGrid->setWordWrap(false);  // a long name is cut inside a word, not at its first blank
   TagGrid->hide();
   // The file-name column is fixed: it stays first, whatever is dragged.
   connect(TagGrid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {

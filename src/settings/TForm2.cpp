@@ -1,5 +1,6 @@
 #include "TForm2.h"
 #include "DesignFont.h"
+#include "DesignStyle.h"
 
 #include <QProxyStyle>
 #include <QStyle>
@@ -90,6 +91,7 @@ TForm2::TForm2(QWidget* parent)
   BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
   BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   FillItemLists();
+  sonvia::ApplyDesignStyle(*this);
   Connect();
   // Every selector starts at its first item, and the controls in that item's state.
   for (RadioGroup* group : {rgMP3Mode, rgOGGMode, rgWMAMode, rgAACMode, rgMP2Mode}) {
