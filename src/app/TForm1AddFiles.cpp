@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <algorithm>
@@ -32,6 +33,20 @@ class BusyPointer {
   ~BusyPointer() { QApplication::restoreOverrideCursor(); }
   BusyPointer(const BusyPointer&) = delete;
   BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+// Gives the focus back to the control that had it, once it is enabled again.
+class FocusKeeper {
+ public:
+  explicit FocusKeeper(QWidget* focused) : focused_(focused) {}
+  ~FocusKeeper() {
+    if (focused_ && focused_->isEnabled()) focused_->setFocus(Qt::OtherFocusReason);
+  }
+  FocusKeeper(const FocusKeeper&) = delete;
+  FocusKeeper& operator=(const FocusKeeper&) = delete;
+
+ private:
+  QPointer<QWidget> focused_;
 };
 
 // Disables a control for a while and gives it back its state.
@@ -80,6 +95,7 @@ void TForm1::AddFiles(const QStringList& paths) {
   const BusyPointer busy;
   CancelRequested = false;
   // Nothing may change the list or start a batch meanwhile; Abbrechen stops the adding.
+  const FocusKeeper focus(focusWidget());  // declared first: acts after the controls are back
   const Disabled list(GroupBox1), convert(BitBtn1);
   const QString status = Label3->text();
   addingFiles_ = true;

@@ -61,6 +61,7 @@ class AddFiles : public AppTest {
 TEST_F(AddFiles, ManyFilesFillListAndTableInTurnsWithVisibleProgress) {
   const QStringList paths = Copies(2500);
   f1()->Label3->setText("Datei erfolgreich konvertiert.");
+  f1()->FileList->setFocus();
   QStringList progress;
   int turns = 0;
   sp().onProcessEvents = [&] {
@@ -89,6 +90,7 @@ TEST_F(AddFiles, ManyFilesFillListAndTableInTurnsWithVisibleProgress) {
   EXPECT_TRUE(f1()->GroupBox1->isEnabled());
   EXPECT_TRUE(f1()->BitBtn1->isEnabled());
   EXPECT_EQ(f1()->FileList->currentRow(), 0);
+  EXPECT_EQ(f1()->focusWidget(), f1()->FileList) << "Enter still converts, not a button";
 
   // More files go below, and the rows stay with their entries.
   const QStringList more = {paths[3], paths[0]};
