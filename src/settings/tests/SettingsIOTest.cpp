@@ -87,21 +87,27 @@ TEST_F(SettingsIOTest, NoFileGivesTheMarkedDefaults) {
     EXPECT_EQ(ValueOf(dialog_, s), QString::fromUtf8(kFirstStart.at(s.key))) << s.key;
   }
   EXPECT_EQ(dialog_.DefaultOutDir->text(), QDir::homePath());
-  // The marked items, read off the lists the user sees.
-  EXPECT_EQ(dialog_.cbMP3Bitrate->currentText(), QStringLiteral("128 Kbit/s (Standard)"));
-  EXPECT_EQ(dialog_.cbMP3Channels->currentText(), QStringLiteral("Stereo (zwei - Standard)"));
-  EXPECT_EQ(dialog_.cbMP3Quality->currentText(), QStringLiteral("5 (Standard)"));
-  EXPECT_EQ(dialog_.cbMP3Frequency->currentText(), QStringLiteral("44100 Hz (Standard)"));
-  EXPECT_EQ(dialog_.cbMP2ConstantBitrate->currentText(), QStringLiteral("192 Kbit/s (Standard)"));
-  EXPECT_EQ(dialog_.cbAACOutFormat->currentText(), QStringLiteral(".m4a"));
-  EXPECT_EQ(dialog_.cbOGGMinBitrate->currentText(), QStringLiteral("64 Kbit/s"));
-  EXPECT_EQ(dialog_.cbMP3MaxVBRBitrate->currentText(), QStringLiteral("320 Kbit/s"));
-  // Value labels follow their sliders.
-  EXPECT_EQ(dialog_.Label6->text(), QStringLiteral("4"));
-  EXPECT_EQ(dialog_.Label15->text(), QStringLiteral("40 %"));
-  EXPECT_EQ(dialog_.Label27->text(), QStringLiteral("75 %"));
-  EXPECT_EQ(dialog_.Label30->text(), QStringLiteral("100"));
-  EXPECT_EQ(dialog_.Label42->text(), QStringLiteral("50 %"));
+  // The marked items and the value labels, as the user sees them.
+  const std::pair<QWidget*, const char*> shown[] = {
+      {dialog_.cbMP3Bitrate, "128 Kbit/s (Standard)"},
+      {dialog_.cbMP3Channels, "Stereo (zwei - Standard)"},
+      {dialog_.cbMP3Quality, "5 (Standard)"},
+      {dialog_.cbMP3Frequency, "44100 Hz (Standard)"},
+      {dialog_.cbMP2ConstantBitrate, "192 Kbit/s (Standard)"},
+      {dialog_.cbAACOutFormat, ".m4a"},
+      {dialog_.cbOGGMinBitrate, "64 Kbit/s"},
+      {dialog_.cbMP3MaxVBRBitrate, "320 Kbit/s"},
+      {dialog_.Label6, "4"},
+      {dialog_.Label15, "40 %"},
+      {dialog_.Label27, "75 %"},
+      {dialog_.Label30, "100"},
+      {dialog_.Label42, "50 %"},
+  };
+  for (const auto& [control, text] : shown) {
+    const auto* list = qobject_cast<QComboBox*>(control);
+    const QString actual = list ? list->currentText() : static_cast<QLabel*>(control)->text();
+    EXPECT_EQ(actual, QString::fromUtf8(text)) << control->objectName().toStdString();
+  }
   // Every mode stands at its first item, with its controls enabled.
   EXPECT_TRUE(dialog_.cbMP3Bitrate->isEnabled());
   EXPECT_FALSE(dialog_.GroupBox1->isEnabled());
