@@ -8,7 +8,8 @@ packages=(
   lame vorbis-tools ffmpeg
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  xvfb xauth imagemagick fonts-dejavu-core
+  xvfb xauth imagemagick fonts-dejavu-core fonts-dejavu-extra
+  qt6-translations-l10n
   librsvg2-bin desktop-file-utils appstream dpkg-dev
 )
 missing=()

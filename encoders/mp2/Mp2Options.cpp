@@ -76,6 +76,8 @@ Result<Mp2Options> ParseMp2Options(const std::vector<std::string>& args) {
       return o;
     } else if (a == "-v") {
       o.vbr = true;
+    } else if (a == "--ignore-tag-errors") {
+      // lame's option; every tag text is written as it stands here, so no tag can be refused.
     } else if (TagOptions().count(a) > 0) {
       if (i + 1 >= args.size()) return Status::Fail(a + " needs a value");
       if (!args[i + 1].empty()) o.tags.emplace_back(TagOptions().at(a), args[i + 1]);
@@ -114,6 +116,7 @@ std::string Mp2Help() {
          "  -q N        0..9, accepted for lame compatibility, no effect\n"
          "  --tt T      title      --ta T  artist   --tl T  album\n"
          "  --tg T      genre      --ty T  year     --tn T  track (empty ones are left out)\n"
+         "  --ignore-tag-errors  accepted for lame compatibility, no effect\n"
          "  --help      this text\n";
 }
 

@@ -76,7 +76,9 @@ void TForm3::Panel1Click() {
 }
 
 void TForm3::Label1Click() {
-  sonvia::platform().ShellOpen(QString::fromLatin1(sonvia::kProjectAddress), QString());
+  // A page that cannot be opened is the desktop's to report, as in the settings dialog.
+  static_cast<void>(
+      sonvia::platform().ShellOpen(QString::fromLatin1(sonvia::kProjectAddress), QString()));
 }
 
 void TForm3::showEvent(QShowEvent* event) {

@@ -23,7 +23,9 @@
 #include "AudioLibrary.h"
 #include "BatchState.h"
 #include "BitrateTables.h"
+#include "CachedSizeDelegate.h"
 #include "DesignFont.h"
+#include "DesignStyle.h"
 #include "Platform.h"
 #include "SettingsIO.h"
 #include "TForm2.h"
@@ -65,6 +67,7 @@ TForm1::TForm1(QWidget* parent)
   setFont(sonvia::DesignFont());
   setFixedSize(633, 521);
   BuildLayout();
+  sonvia::ApplyDesignStyle(*this);
   Connect();
   FormCreate();
 }
@@ -99,8 +102,8 @@ void TForm1::BuildLayout() {
   BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
   Button2 = Place<QPushButton>(Panel1, "Button2", 472, 40, 145, 25, QStringLiteral("Über ..."));
   Bevel1 = Place<QFrame>(this, "Bevel1", 0, 70, 633, 16);
-  Bevel1->setFrameShape(QFrame::HLine);
-  Bevel1->setFrameShadow(QFrame::Sunken);
+  // A line along the band's top edge, as in the About window, clear of the captions below.
+  Bevel1->setStyleSheet(QStringLiteral("QFrame { border: none; border-top: 1px solid gray; }"));
   Bevel1->lower();
   BuildFileGroup();
   BuildOptionsGroup();
@@ -125,7 +128,7 @@ void TForm1::BuildFileGroup() {
   BitBtn8 =
       Place<QPushButton>(GroupBox1, "BitBtn8", 488, 16, 121, 25, QStringLiteral("Liste leeren"));
   FileList = Place<QListWidget>(GroupBox1, "FileList", 8, 48, 601, 161);
-  FileList->setUniformItemSizes(true);  // a mark on one of thousands of entries stays cheap
+  FileList->setItemDelegate(new CachedSizeDelegate(FileList));  // owned by the list
   TagGrid = Place<QTableWidget>(GroupBox1, "TagGrid", 8, 48, 601, 161);
   TagGrid->setColumnCount(7);
   TagGrid->horizontalHeader()->setDefaultSectionSize(120);
@@ -135,6 +138,7 @@ void TForm1::BuildFileGroup() {
   TagGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
   TagGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
   TagGrid->setTabKeyNavigation(true);
+  TagGrid->setWordWrap(false);  // a long name is cut inside a word, not at its first blank
   TagGrid->hide();
   // The file-name column is fixed: it stays first, whatever is dragged.
   connect(TagGrid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
@@ -213,6 +217,8 @@ void TForm1::showEvent(QShowEvent* event) {
     move(screen->availableGeometry().center() - rect().center());
   }
   FormShow();
+  // The list starts with the focus, not the first button ("Verlassen"): Enter there converts.
+  FileList->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::FormShow() {
@@ -227,6 +233,13 @@ void TForm1::FormShow() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (addingFiles_) {
+    // Files are being added: stop that first, then close.
+    CancelRequested = true;
+    closeAfterAdding_ = true;
+    event->ignore();
+    return;
+  }
   if (batchRunning_) {
     // The running conversion still uses the audio layer: end the batch first, then close.
     CancelRequested = true;
@@ -245,11 +258,18 @@ void TForm1::FormClose() {
   audioReady_ = false;
 }
 
+// Enter reaches the window when the focused control did not take it.
 void TForm1::keyPressEvent(QKeyEvent* event) {
+  QWidget* focused = focusWidget();
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (BitBtn1->isEnabled()) BitBtn1->click();
+      if (auto* button = qobject_cast<QPushButton*>(focused)) {
+        button->click();  // Enter presses the focused button
+        return;
+      }
+      // In the tag table Enter has ended the edit of a cell; elsewhere it starts the batch.
+      if (!(focused && TagGrid->isAncestorOf(focused)) && BitBtn1->isEnabled()) BitBtn1->click();
       return;
     case Qt::Key_Escape:
       BitBtn2->click();
@@ -275,7 +295,10 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
-  OutDir->setText(platform().PickFolder(QStringLiteral("Bitte wählen Sie den Speicherort aus.")));
+  // A cancelled picker leaves the folder the user typed.
+  const QString folder =
+      platform().PickFolder(QStringLiteral("Bitte wählen Sie den Speicherort aus."));
+  if (!folder.isEmpty()) OutDir->setText(folder);
 }
 
 void TForm1::BitBtn9Click() {

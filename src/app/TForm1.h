@@ -182,6 +182,8 @@ class TForm1 : public QWidget {
   bool audioReady_ = false;
   bool batchRunning_ = false;
   bool closeAfterBatch_ = false;
+  bool addingFiles_ = false;  // AddFiles is reading tags and handling events
+  bool closeAfterAdding_ = false;
   bool shown_ = false;
   struct ShownProgress {
     int current = -1;

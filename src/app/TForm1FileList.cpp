@@ -16,7 +16,6 @@
 
 #include "Platform.h"
 #include "TForm1.h"
-#include "TagFilling.h"
 
 using sonvia::platform;
 
@@ -57,6 +56,13 @@ bool IsSupported(const QString& path) {
   return std::any_of(kPatterns.begin(), kPatterns.end(), [&](const QString& p) {
     return name.endsWith(p.mid(1), Qt::CaseInsensitive);
   });
+}
+
+// The row of the selected entry, or -1. The current row alone is no selection: a click below
+// the entries or a Ctrl+click deselects and leaves it.
+int SelectedRow(const QListWidget& list) {
+  const QList<QListWidgetItem*> selected = list.selectedItems();
+  return selected.isEmpty() ? -1 : list.row(selected.first());
 }
 
 QTableWidgetItem* FixedItem(const QString& text) {
@@ -113,28 +119,8 @@ void TForm1::BitBtn5Click() {
   AddFiles(files);
 }
 
-void TForm1::AddFiles(const QStringList& paths) {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  CancelRequested = false;
-  for (const QString& path : paths) {
-    FileList->addItem(path);
-    int row = FileList->count();
-    TagGrid->setRowCount(row);
-    for (int c = 0; c < 7; ++c)
-      TagGrid->setItem(row - 1, c, nullptr);
-    FileList->repaint();
-    SetCell(0, row, QFileInfo(path).fileName());
-    if (auto cells = sonvia::ReadTagCells(path.toStdString())) {
-      for (int c = 1; c <= 6; ++c)
-        SetCell(c, row, QString::fromStdString((*cells)[c - 1]));
-    }
-  }
-  if (FileList->count() > 0) FileList->setCurrentRow(0);
-  QApplication::restoreOverrideCursor();
-}
-
 void TForm1::BitBtn6Click() {
-  int k = FileList->currentRow();
+  const int k = SelectedRow(*FileList);
   if (k < 0) return;
   delete FileList->takeItem(k);
   if (FileList->count() == 0) {
@@ -163,10 +149,16 @@ void TForm1::BitBtn7Click() {
 
 void TForm1::BitBtn4Click() {
   if (!TagGrid->isHidden() || FileList->count() == 0) return;
-  QListWidgetItem* item = FileList->currentItem();
-  if (!item || FileList->currentRow() < 0) return;
-  QFileInfo info(item->text());
-  platform().ShellOpen(info.fileName(), info.path() + QLatin1Char('/'));
+  const int k = SelectedRow(*FileList);
+  if (k < 0) return;
+  const QFileInfo info(FileList->item(k)->text());
+  if (!platform().ShellOpen(info.fileName(), info.path() + QLatin1Char('/'))) {
+    platform().ShowMessage(
+        QStringLiteral(
+            "Es wurde kein Programm gefunden, mit dem diese Datei abgespielt werden kann.\r%1")
+            .arg(info.fileName()),
+        QStringLiteral("Fehler"), sonvia::MessageIcon::Warning);
+  }
 }
 
 void TForm1::BitBtn8Click() {

@@ -2,11 +2,14 @@
 #include <memory>
 
 #include "QtPlatform.h"
+#include "QtTranslations.h"
 #include "SonviaWindows.h"
 #include "StartOptions.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Without Qt's translations installed its own dialogs stay English; the program still runs.
+  static_cast<void>(sonvia::InstallQtGermanTexts(app));
   QGuiApplication::setDesktopFileName(QStringLiteral("sonvia"));
   const sonvia::StartOptions options = sonvia::ParseStartOptions(QCoreApplication::arguments());
   if (options.action != sonvia::StartOptions::Action::Run) return sonvia::PrintStartText(options);

@@ -84,7 +84,8 @@ void AddOggMode(std::vector<CommandArg>& args, const OggOptions& options) {
 
 std::vector<CommandArg> Mp3Arguments(const Mp3Options& options, const TagTexts& tags,
                                      const std::string& outPath) {
-  std::vector<CommandArg> args{Bare(options.program)};
+  // lame refuses a genre number outside its list; this makes it drop that tag and encode.
+  std::vector<CommandArg> args{Bare(options.program), Bare("--ignore-tag-errors")};
   AddMp3Mode(args, options);
   AddMp3Channels(args, options.channelIndex);
   args.push_back(Bare("-q"));

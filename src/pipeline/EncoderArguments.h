@@ -24,7 +24,7 @@ struct Mp3Options {
   int qualityIndex = 0;
 };
 
-// program, mode arguments, -m letter, -q, the six tags, "-", output path.
+// program, --ignore-tag-errors, mode arguments, -m letter, -q, the six tags, "-", output path.
 std::vector<CommandArg> Mp3Arguments(const Mp3Options& options, const TagTexts& tags,
                                      const std::string& outPath);
 

@@ -23,11 +23,13 @@ class Platform {
   // Multi-select file-open dialog. filters are "Text (*.a *.b)" entries; selected is an index.
   virtual QStringList PickFiles(const QString& initialDir, const QStringList& filters,
                                 int selected) = 0;
-  // The desktop's "open" on a file (with its working folder) or a web address.
-  virtual void ShellOpen(const QString& target, const QString& workingDir) = 0;
+  // The desktop's "open" on a file (with its working folder) or a web address; false when no
+  // program could be started for it.
+  [[nodiscard]] virtual bool ShellOpen(const QString& target, const QString& workingDir) = 0;
   // Shows a dialog modally and returns when it is closed.
   virtual void ShowModal(QDialog& dialog) = 0;
 
+  // The application title (the taskbar text, distinct from the main window's caption).
   virtual void SetApplicationTitle(const QString& title) = 0;
   virtual QString ApplicationTitle() const = 0;
   virtual void RestoreIfMinimised() = 0;

@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
@@ -55,12 +54,9 @@ QStringList QtPlatform::PickFiles(const QString& initialDir, const QStringList& 
   return dialog.selectedFiles();
 }
 
-void QtPlatform::ShellOpen(const QString& target, const QString& workingDir) {
-  if (target.contains(QLatin1String("://"))) {
-    QDesktopServices::openUrl(QUrl(target));
-    return;
-  }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(workingDir).absoluteFilePath(target)));
+bool QtPlatform::ShellOpen(const QString& target, const QString& workingDir) {
+  if (target.contains(QLatin1String("://"))) return QDesktopServices::openUrl(QUrl(target));
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(workingDir).absoluteFilePath(target)));
 }
 
 void QtPlatform::ShowModal(QDialog& dialog) {
@@ -68,11 +64,11 @@ void QtPlatform::ShowModal(QDialog& dialog) {
 }
 
 void QtPlatform::SetApplicationTitle(const QString& title) {
-  QGuiApplication::setApplicationDisplayName(title);
+  title_ = title;
 }
 
 QString QtPlatform::ApplicationTitle() const {
-  return QGuiApplication::applicationDisplayName();
+  return title_;
 }
 
 void QtPlatform::RestoreIfMinimised() {

@@ -10,7 +10,7 @@ class QtPlatform : public Platform {
   QString PickFolder(const QString& prompt) override;
   QStringList PickFiles(const QString& initialDir, const QStringList& filters,
                         int selected) override;
-  void ShellOpen(const QString& target, const QString& workingDir) override;
+  bool ShellOpen(const QString& target, const QString& workingDir) override;
   void ShowModal(QDialog& dialog) override;
   void SetApplicationTitle(const QString& title) override;
   QString ApplicationTitle() const override;
@@ -18,6 +18,10 @@ class QtPlatform : public Platform {
   void ProcessEvents() override;
   void WaitForEvents() override;
   void RequestShutdown() override;
+
+ private:
+  // Kept here, not as Qt's application display name: Qt would append that to every caption.
+  QString title_;
 };
 
 }  // namespace sonvia

@@ -28,8 +28,9 @@ QStringList ScriptedPlatform::PickFiles(const QString& initialDir, const QString
   return answer;
 }
 
-void ScriptedPlatform::ShellOpen(const QString& target, const QString& workingDir) {
+bool ScriptedPlatform::ShellOpen(const QString& target, const QString& workingDir) {
   shellOpens.emplace_back(target, workingDir);
+  return shellOpenSucceeds;
 }
 
 void ScriptedPlatform::ShowModal(QDialog& dialog) {

@@ -31,6 +31,7 @@ class ScriptedPlatform : public Platform {
   std::deque<QStringList> fileAnswers;
   std::vector<FilePick> filePicks;
   std::vector<std::pair<QString, QString>> shellOpens;  // target, working folder
+  bool shellOpenSucceeds = true;                        // what ShellOpen answers
   std::vector<QDialog*> modalsShown;
   int shutdownRequests = 0;
   int restoreRequests = 0;
@@ -47,7 +48,7 @@ class ScriptedPlatform : public Platform {
   QString PickFolder(const QString& prompt) override;
   QStringList PickFiles(const QString& initialDir, const QStringList& filters,
                         int selected) override;
-  void ShellOpen(const QString& target, const QString& workingDir) override;
+  bool ShellOpen(const QString& target, const QString& workingDir) override;
   void ShowModal(QDialog& dialog) override;
   void SetApplicationTitle(const QString& title) override { title_ = title; }
   QString ApplicationTitle() const override { return title_; }

@@ -9,8 +9,6 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -121,6 +119,25 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+enum class ReadResult { Read, Missing, Unreadable };
+
+// Reads a regular file whole. Anything else under the name (a folder, a FIFO, a device) is
+// unreadable; the open does not block, so that a FIFO cannot hang it.
+ReadResult ReadRegularFile(const std::string& path, std::string& text) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::Unreadable;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ReadResult::Unreadable;
+    if (n == 0) return ReadResult::Read;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
 // Removes the temporary file unless the save went through.
 class TempFile {
  public:
@@ -175,19 +192,17 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
 }
 
 void IniFile::Load() {
-  std::error_code ec;
-  if (!std::filesystem::exists(path_, ec)) return;
-  std::ifstream in(path_, std::ios::binary);
-  if (!std::filesystem::is_regular_file(path_, ec) || !in) {
-    unreadable_ = true;
-    return;
+  std::string text;
+  switch (ReadRegularFile(path_, text)) {
+    case ReadResult::Missing:
+      return;
+    case ReadResult::Unreadable:
+      unreadable_ = true;  // read as empty and never written through
+      return;
+    case ReadResult::Read:
+      Parse(text);
+      return;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    unreadable_ = true;
-    return;
-  }
-  Parse(text);
 }
 
 void IniFile::Parse(std::string_view text) {
@@ -253,6 +268,10 @@ const IniFile::Line* IniFile::FindValueLine(std::string_view section, std::strin
   if (header == std::string::npos) return nullptr;
   std::size_t at = FindKey(header, key);
   return at == std::string::npos ? nullptr : &lines_[at];
+}
+
+bool IniFile::HasKey(std::string_view section, std::string_view key) const {
+  return FindValueLine(section, key) != nullptr;
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,

@@ -13,7 +13,8 @@ namespace sonvia {
 //
 // The file is read once on construction; writes change the lines in memory and Save() writes
 // them back in one go. Every line the file held (comments, unknown keys, blank lines, line
-// endings, a byte-order mark) survives a save.
+// endings, a byte-order mark) survives a save. A name that is no regular file (a folder, a
+// FIFO) reads, without blocking, as a file without keys, and is never written through.
 class IniFile {
  public:
   static constexpr std::size_t kMaxValueChars = 2047;
@@ -22,6 +23,8 @@ class IniFile {
 
   const std::string& path() const { return path_; }
 
+  // True when the section holds the key, whatever its value.
+  bool HasKey(std::string_view section, std::string_view key) const;
   std::string ReadString(std::string_view section, std::string_view key,
                          const std::string& defaultValue) const;
   // Decimal, or hexadecimal after "0x", "0X" or "$"; anything else gives the default.

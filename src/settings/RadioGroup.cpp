@@ -6,7 +6,7 @@
 
 RadioGroup::RadioGroup(QWidget* parent) : QGroupBox(parent) {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(8, 2, 2, 2);
+  layout->setContentsMargins(6, 0, 0, 0);
   layout->setSpacing(0);
 }
 

@@ -46,13 +46,19 @@ void LoadNumber(QWidget* control, int value) {
   if (auto* spin = qobject_cast<QSpinBox*>(control)) spin->setValue(value);
 }
 
+// A missing key gives the setting's standard value; a stored one is read with the older default.
+int ReadNumber(const IniFile& ini, const Setting& s) {
+  if (!ini.HasKey(s.section, s.key)) return s.missingNumber;
+  return ini.ReadInteger(s.section, s.key, s.malformedNumber);
+}
+
 void LoadSetting(QWidget* control, const IniFile& ini, const Setting& s) {
   switch (s.kind) {
     case SettingKind::Bool:
-      LoadFlag(control, ini.ReadBool(s.section, s.key, s.defaultNumber != 0));
+      LoadFlag(control, ReadNumber(ini, s) != 0);
       break;
     case SettingKind::Integer:
-      LoadNumber(control, ini.ReadInteger(s.section, s.key, s.defaultNumber));
+      LoadNumber(control, ReadNumber(ini, s));
       break;
     case SettingKind::Text:
       if (auto* edit = qobject_cast<QLineEdit*>(control)) {

@@ -1,5 +1,6 @@
 #include "TForm2.h"
 #include "DesignFont.h"
+#include "DesignStyle.h"
 
 #include <QProxyStyle>
 #include <QStyle>
@@ -50,15 +51,21 @@ QStringList FrequencyItems() {
   return items;
 }
 
-// Six tabs share 457 pixels: less padding around each title.
+// Seven tabs share 457 pixels: little padding around each title.
 class CompactTabStyle : public QProxyStyle {
  public:
   int pixelMetric(PixelMetric metric, const QStyleOption* option,
                   const QWidget* widget) const override {
-    if (metric == PM_TabBarTabHSpace) return 10;
+    if (metric == PM_TabBarTabHSpace) return 4;
     return QProxyStyle::pixelMetric(metric, option, widget);
   }
 };
+
+// A cancelled picker leaves the field as it was.
+void PickFolderInto(QLineEdit& field) {
+  const QString folder = platform().PickFolder(kFolderPrompt);
+  if (!folder.isEmpty()) field.setText(folder);
+}
 
 void Fill(std::initializer_list<QComboBox*> lists, const QStringList& items) {
   for (QComboBox* list : lists)
@@ -84,6 +91,7 @@ TForm2::TForm2(QWidget* parent)
   BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
   BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   FillItemLists();
+  sonvia::ApplyDesignStyle(*this);
   Connect();
   // Every selector starts at its first item, and the controls in that item's state.
   for (RadioGroup* group : {rgMP3Mode, rgOGGMode, rgWMAMode, rgAACMode, rgMP2Mode}) {
@@ -234,7 +242,7 @@ void TForm2::Label17Click(QLabel* sender) {
 }
 
 void TForm2::Button1Click() {
-  DefaultOutDir->setText(platform().PickFolder(kFolderPrompt));
+  PickFolderInto(*DefaultOutDir);
 }
 
 void TForm2::Button2Click() {
@@ -246,7 +254,7 @@ void TForm2::Button3Click() {
 }
 
 void TForm2::Button4Click() {
-  DefaultInDir->setText(platform().PickFolder(kFolderPrompt));
+  PickFolderInto(*DefaultInDir);
 }
 
 void TForm2::Button5Click() {
@@ -254,7 +262,8 @@ void TForm2::Button5Click() {
 }
 
 void TForm2::Label39Click() {
-  platform().ShellOpen(Label39->text(), QString());
+  // A page that cannot be opened is the desktop's to report; the dialog shows nothing.
+  static_cast<void>(platform().ShellOpen(Label39->text(), QString()));
 }
 
 void TForm2::BitBtn1Click() {

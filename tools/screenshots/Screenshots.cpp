@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QListWidget>
 #include <QPixmap>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <memory>
 
+#include "QtTranslations.h"
 #include "ScriptedPlatform.h"
 #include "ScrollingCredits.h"
 #include "SonviaWindows.h"
@@ -22,6 +24,53 @@ void Settle() {
   }
 }
 
+struct Song {
+  const char* file;
+  const char* codec;
+  const char* tags[6];  // title, artist, album, genre, date, track as ffmpeg names them
+};
+
+// A few short tagged songs, made with the ffmpeg tool, to add as a user would.
+QStringList MakeSongs(const QString& dir) {
+  static const Song kSongs[] = {
+      {"Quellbach - Morgenlicht über dem Tal.mp3",
+       "libmp3lame",
+       {"Morgenlicht über dem Tal", "Quellbach", "Jahreszeiten", "Ambient", "2006", "1"}},
+      {"Quellbach - Regen in der Stadt.ogg",
+       "libvorbis",
+       {"Regen in der Stadt", "Quellbach", "Jahreszeiten", "Ambient", "2006", "2"}},
+      {"Die Ärzte - Frühlingslied.wma",
+       "wmav2",
+       {"Frühlingslied", "Die Ärzte", "Unplugged", "Rock", "2002", "7"}},
+      {"Aufnahme vom Konzert 2006.flac", "flac", {"", "", "", "", "", ""}},
+  };
+  static const char* const kKeys[] = {"title", "artist", "album", "genre", "date", "track"};
+  QStringList paths;
+  for (const Song& song : kSongs) {
+    const QString path = dir + QLatin1Char('/') + QString::fromUtf8(song.file);
+    QStringList args = {"-v",
+                        "error",
+                        "-y",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "sine=frequency=440:duration=1",
+                        "-c:a",
+                        QString::fromLatin1(song.codec)};
+    for (int i = 0; i < 6; ++i) {
+      if (*song.tags[i])
+        args << "-metadata"
+             << QStringLiteral("%1=%2").arg(kKeys[i], QString::fromUtf8(song.tags[i]));
+    }
+    if (QProcess::execute(QStringLiteral("ffmpeg"), args << path) != 0) {
+      std::fprintf(stderr, "ffmpeg could not make %s\n", qPrintable(path));
+      continue;
+    }
+    paths << path;
+  }
+  return paths;
+}
+
 bool Save(QWidget& w, const QString& file) {
   Settle();
   const bool ok = w.grab().save(file);
@@ -32,6 +81,7 @@ bool Save(QWidget& w, const QString& file) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  if (!sonvia::InstallQtGermanTexts(app)) std::fprintf(stderr, "Qt's German texts are missing\n");
   sonvia::InstallPlatform(std::make_unique<sonvia::ScriptedPlatform>());
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
   QDir().mkpath(out);
@@ -41,8 +91,9 @@ int main(int argc, char** argv) {
   {
     sonvia::SonviaWindows w;
     w.form1->show();
-    w.form1->FileList->addItems(
-        {"/home/anna/Musik/Interpret - Titel.mp3", "/home/anna/Musik/Aufnahme 2006.flac"});
+    const QString music = start.filePath(QStringLiteral("Musik"));
+    QDir().mkpath(music);
+    w.form1->AddFiles(MakeSongs(music));
     ok = Save(*w.form1, out + "/main-window.png") && ok;
     w.form1->BitBtn7->click();
     ok = Save(*w.form1, out + "/main-window-tags.png") && ok;

@@ -11,9 +11,27 @@ namespace {
 using Tags = std::vector<std::pair<std::string, std::string>>;
 
 TEST(ParseMp2Options, ReadsSonviasCbrCommandLine) {
-  const Result<Mp2Options> o = ParseMp2Options(
-      {"-b",   "256", "-m",   "s", "-q",   "0",    "--tt", "T", "--ta", "A",
-       "--tl", "L",   "--tg", "G", "--ty", "1999", "--tn", "7", "-",    "/out/x.mp2"});
+  const Result<Mp2Options> o = ParseMp2Options({"--ignore-tag-errors",
+                                                "-b",
+                                                "256",
+                                                "-m",
+                                                "s",
+                                                "-q",
+                                                "0",
+                                                "--tt",
+                                                "T",
+                                                "--ta",
+                                                "A",
+                                                "--tl",
+                                                "L",
+                                                "--tg",
+                                                "G",
+                                                "--ty",
+                                                "1999",
+                                                "--tn",
+                                                "7",
+                                                "-",
+                                                "/out/x.mp2"});
   ASSERT_TRUE(o.ok()) << o.message();
   EXPECT_FALSE(o.value().vbr);
   EXPECT_EQ(o.value().bitrateKbps, 256);

@@ -77,10 +77,36 @@ TEST_F(EncoderRoutine, Mp3CbrArgumentsInOrderWithEveryTagAsOneArgument) {
   f2()->cbMP3Channels->setCurrentIndex(1);
   f2()->cbMP3Quality->setCurrentIndex(5);
   const QStringList args = Run(0, "lame");
-  QStringList expected = {"-b", "128", "-m", "s", "-q", "5"};
+  QStringList expected = {"--ignore-tag-errors", "-b", "128", "-m", "s", "-q", "5"};
   expected << TagArgs({"--tt", "--ta", "--tl", "--tg", "--ty", "--tn"}) << "-" << out_ + "/out.mp3";
   EXPECT_EQ(WithFinalPath(args, out_ + "/out.mp3"), expected);
   EXPECT_EQ(ReadFile(stubs_.Dir() + "/lame.env"), "C.UTF-8");
+}
+
+// A first start (no settings file) converts at the dialog's marked standards, not at the first
+// item of every list.
+TEST_F(EncoderRoutine, FirstStartConvertsAtTheMarkedDefaults) {
+  stubs_.Add("lame");
+  QStringList expected = {"--ignore-tag-errors", "-b", "128", "-m", "s", "-q", "5"};
+  expected << TagArgs({"--tt", "--ta", "--tl", "--tg", "--ty", "--tn"}) << "-" << out_ + "/out.mp3";
+  EXPECT_EQ(WithFinalPath(Run(0, "lame"), out_ + "/out.mp3"), expected);
+
+  stubs_.Add("oggenc");
+  AddSource();
+  expected = TagArgs({"-t", "-a", "-l", "-G", "-d", "-N"});
+  expected << "-q"
+           << "4"
+           << "-o" << out_ + "/out.ogg"
+           << "-";
+  EXPECT_EQ(WithFinalPath(Run(3, "oggenc"), out_ + "/out.ogg"), expected);
+
+  stubs_.Add("faac");
+  AddSource();
+  expected = QStringList{"-q", "100"};
+  expected << TagArgs({"--title", "--artist", "--album", "--genre", "--year", "--track"}) << "-o"
+           << out_ + "/out.m4a"
+           << "-";
+  EXPECT_EQ(WithFinalPath(Run(4, "faac"), out_ + "/out.m4a"), expected);
 }
 
 TEST_F(EncoderRoutine, Mp3ModesAndChannelLetters) {
@@ -90,14 +116,14 @@ TEST_F(EncoderRoutine, Mp3ModesAndChannelLetters) {
   f2()->cbMP3MaxVBRBitrate->setCurrentIndex(14);
   f2()->cbMP3Channels->setCurrentIndex(2);
   QStringList args = Run(0, "lame");
-  EXPECT_EQ(args.mid(0, 6), QStringList({"-v", "-V4", "-B", "192", "-m", "j"}));
+  EXPECT_EQ(args.mid(1, 6), QStringList({"-v", "-V4", "-B", "192", "-m", "j"}));
 
   AddSource();
   f2()->rgMP3Mode->setItemIndex(1);
   f2()->seMP3AverageBitrate->setValue(160);
   f2()->cbMP3Channels->setCurrentIndex(4);
   args = Run(0, "lame");
-  EXPECT_EQ(args.mid(0, 4), QStringList({"--abr", "160", "-m", "d"}));
+  EXPECT_EQ(args.mid(1, 4), QStringList({"--abr", "160", "-m", "d"}));
 }
 
 TEST_F(EncoderRoutine, EncoderGetsAWavStreamOfUnknownLengthThenTheSound) {
@@ -123,7 +149,7 @@ TEST_F(EncoderRoutine, Mp2UsesTheLayerTwoEncoderWithTheMp2Settings) {
   f2()->cbMP2Channels->setCurrentIndex(0);
   f2()->cbMP3Quality->setCurrentIndex(2);
   QStringList args = Run(5, "sonvia-mp2");
-  QStringList expected = {"-b", "192", "-m", "m", "-q", "2"};
+  QStringList expected = {"--ignore-tag-errors", "-b", "192", "-m", "m", "-q", "2"};
   expected << TagArgs({"--tt", "--ta", "--tl", "--tg", "--ty", "--tn"}) << "-" << out_ + "/out.mp2";
   EXPECT_EQ(WithFinalPath(args, out_ + "/out.mp2"), expected);
 
@@ -132,7 +158,7 @@ TEST_F(EncoderRoutine, Mp2UsesTheLayerTwoEncoderWithTheMp2Settings) {
   f2()->JvxSlider5->setValue(60);
   f2()->cbMP2Channels->setCurrentIndex(1);
   args = Run(5, "sonvia-mp2");
-  EXPECT_EQ(args.mid(0, 6), QStringList({"-v", "-V60", "-B", "384", "-m", "s"}));
+  EXPECT_EQ(args.mid(1, 6), QStringList({"-v", "-V60", "-B", "384", "-m", "s"}));
 }
 
 TEST_F(EncoderRoutine, OggArgumentsAndQualityNumbers) {

@@ -171,6 +171,34 @@ TEST_F(EndToEnd, AMonoSourceAtAnotherRateKeepsItsPitchAndLengthInWma) {
   EXPECT_NEAR(CrossingsPerSecond(pcm, 2, 44100), 880, 60);
 }
 
+TEST_F(EndToEnd, GenreNumbersOutsideLamesListStillConvertToMp3) {
+  const QStringList genres = {"255", "148", "2024", "-1"};
+  QStringList sources;
+  for (int i = 0; i < genres.size(); ++i) {
+    sources << Path(QStringLiteral("g%1.wav").arg(i));
+    MakeTone(sources.back(), 0.5, 44100, 2, {"-c:a", "pcm_s16le"});
+  }
+  const QString out = MakeDir("out");
+  f1()->OutDir->setText(out);
+  f1()->cbFormat->setCurrentIndex(0);
+  f2()->NamingMask->setText("[Interpret] - [Titel]");
+  Add(sources);
+  for (int i = 0; i < genres.size(); ++i) {
+    f1()->SetCell(1, i + 1, QStringLiteral("Band"));
+    f1()->SetCell(2, i + 1, QStringLiteral("Titel %1").arg(i));
+    f1()->SetCell(4, i + 1, genres[i]);
+  }
+  f1()->BitBtn1->click();
+  EXPECT_EQ(MessageTexts(), QStringList({"Vorgang erfolgreich beendet."}));
+  for (int i = 0; i < genres.size(); ++i) {
+    SCOPED_TRACE(genres[i].toStdString());
+    const ProbeInfo got = Probe(QStringLiteral("%1/Band - Titel %2.mp3").arg(out).arg(i));
+    EXPECT_EQ(got.codec, "mp3");
+    EXPECT_TRUE(got.tags.contains(QStringLiteral("title=Titel %1").arg(i)))
+        << got.tags.join("; ").toStdString();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryOutputFormat, EndToEnd,
                          testing::Values(Target{0, 0, ".mp3", "mp3", true, true},
                                          Target{1, 0, ".wav", "pcm_s16le", false, false},

@@ -2,6 +2,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTableWidget>
 #include <QUrl>
 
@@ -12,6 +13,20 @@ namespace {
 
 class FileList : public AppTest {
  protected:
+  // A left click on the list's viewport, as the mouse gives it.
+  void ClickList(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* viewport = f1()->FileList->viewport();
+    const QPointF global = viewport->mapToGlobal(QPointF(at));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, QPointF(at), global, Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                        modifiers);
+      QCoreApplication::sendEvent(viewport, &event);
+    }
+  }
+  QPoint EntryCentre(int row) {
+    return f1()->FileList->visualItemRect(f1()->FileList->item(row)).center();
+  }
   // Four WAV files with distinct titles typed into the table.
   void AddFour() {
     QStringList paths;
@@ -84,6 +99,35 @@ TEST_F(FileList, RemovingTheFirstLeavesNoSelectionAndASecondClickDoesNothing) {
   EXPECT_EQ(f1()->Cell(2, 1), "title 2");
 }
 
+// A click below the entries and a Ctrl+click on the selected one both deselect but leave the
+// current row: neither button may then act on it.
+TEST_F(FileList, RemovingAndPlayingActOnlyOnASelectedEntry) {
+  AddFour();
+  const QPoint belowEntries(20, f1()->FileList->viewport()->height() - 4);
+  ASSERT_FALSE(f1()->FileList->itemAt(belowEntries));
+  for (bool ctrlClick : {false, true}) {
+    SCOPED_TRACE(ctrlClick ? "Ctrl+click" : "click below the entries");
+    ClickList(EntryCentre(2));
+    ASSERT_EQ(f1()->FileList->selectedItems().size(), 1);
+    if (ctrlClick) {
+      ClickList(EntryCentre(2), Qt::ControlModifier);
+    } else {
+      ClickList(belowEntries);
+    }
+    ASSERT_TRUE(f1()->FileList->selectedItems().isEmpty());
+    ASSERT_EQ(f1()->FileList->currentRow(), 2);
+    f1()->BitBtn6->click();
+    f1()->BitBtn4->click();
+    EXPECT_EQ(f1()->FileList->count(), 4);
+    EXPECT_EQ(f1()->Cell(2, 3), "title 3");
+    EXPECT_TRUE(sp().shellOpens.empty());
+  }
+  ClickList(EntryCentre(2));
+  f1()->BitBtn6->click();
+  EXPECT_EQ(Entries().size(), 3);
+  EXPECT_EQ(f1()->Cell(2, 3), "title 4");
+}
+
 TEST_F(FileList, RemovingTheLastEntryLeavesOneEmptyRow) {
   WriteFile(Path("a.wav"), "x");
   Add({Path("a.wav")});
@@ -127,6 +171,20 @@ TEST_F(FileList, PlayingOpensTheSelectedFileOnlyWhileTheListShows) {
   ASSERT_EQ(sp().shellOpens.size(), 1u);
   EXPECT_EQ(sp().shellOpens[0].first, "f3.wav");
   EXPECT_EQ(sp().shellOpens[0].second, dir_.path() + "/");
+  EXPECT_TRUE(sp().messages.empty());
+}
+
+TEST_F(FileList, PlayingAFileNoProgramTakesSaysSo) {
+  AddFour();
+  f1()->FileList->setCurrentRow(1);
+  sp().shellOpenSucceeds = false;
+  f1()->BitBtn4->click();
+  ASSERT_EQ(sp().shellOpens.size(), 1u);
+  ASSERT_EQ(sp().messages.size(), 1u);
+  EXPECT_EQ(sp().messages[0].text,
+            "Es wurde kein Programm gefunden, mit dem diese Datei abgespielt werden kann.\rf2.wav");
+  EXPECT_EQ(sp().messages[0].caption, "Fehler");
+  EXPECT_EQ(sp().messages[0].icon, MessageIcon::Warning);
 }
 
 TEST_F(FileList, AMovedColumnIsReadAtItsNewPosition) {

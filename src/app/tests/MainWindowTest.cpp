@@ -1,5 +1,7 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -127,14 +129,16 @@ TEST_F(MainWindow, DefaultOutputFolderTokenReachesTheOutputField) {
   EXPECT_EQ(f1()->OpenDialogInitialDir, "/srv/musik");
 }
 
-TEST_F(MainWindow, FolderPickerAnswerOrCancelReplacesTheOutputFolder) {
+TEST_F(MainWindow, FolderPickerAnswerReplacesTheOutputFolderAndACancelKeepsIt) {
   sp().folderAnswers.push_back("/tmp/ziel");
   f1()->Button3->click();
   EXPECT_EQ(f1()->OutDir->text(), "/tmp/ziel");
   ASSERT_EQ(sp().folderPrompts.size(), 1u);
   EXPECT_EQ(sp().folderPrompts[0], "Bitte wählen Sie den Speicherort aus.");
+  f1()->OutDir->setText("/home/typed by hand");
   f1()->Button3->click();  // cancelled
-  EXPECT_EQ(f1()->OutDir->text(), "");
+  EXPECT_EQ(f1()->OutDir->text(), "/home/typed by hand");
+  EXPECT_EQ(sp().folderPrompts.size(), 2u);
 }
 
 TEST_F(MainWindow, SettingsButtonSelectsTheTabOfTheFormatAndReloadsTheFile) {
@@ -152,10 +156,10 @@ TEST_F(MainWindow, SettingsButtonSelectsTheTabOfTheFormatAndReloadsTheFile) {
   EXPECT_EQ(f2()->PageControl1->currentIndex(), 2);
 
   // A change never saved is in effect until the dialog opens again.
-  f2()->cbMP3Bitrate->setCurrentIndex(11);
+  f2()->cbMP3Bitrate->setCurrentIndex(14);
   EXPECT_EQ(f1()->cbFormat->currentIndex(), 5);
   f1()->BitBtn9->click();
-  EXPECT_EQ(f2()->cbMP3Bitrate->currentIndex(), 0);
+  EXPECT_EQ(f2()->cbMP3Bitrate->currentIndex(), 11);
   EXPECT_EQ(sp().modalsShown.size(), 7u);
   EXPECT_LE((f2()->geometry().center() - f1()->geometry().center()).manhattanLength(), 4);
 }
@@ -171,6 +175,78 @@ TEST_F(MainWindow, AboutButtonShowsTheAboutWindowModally) {
   f1()->Button2->click();
   ASSERT_EQ(sp().modalsShown.size(), 1u);
   EXPECT_EQ(sp().modalsShown[0], static_cast<QDialog*>(f3()));
+}
+
+// With "delete after converting" ticked, a batch started by mistake deletes the user's source.
+class EnterKey : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    source_ = Path("song.wav");
+    MakeTone(source_, 0.2, 44100, 2, {"-c:a", "pcm_s16le"});
+    f1()->OutDir->setText(MakeDir("out"));
+    f1()->cbFormat->setCurrentIndex(1);
+    f2()->cbDeleteAfterConverting->setChecked(true);
+    f2()->rbNamingNoChange->setChecked(true);
+  }
+  // Presses Enter in widget, with the source in the list; true when a batch ran.
+  bool EnterIn(QWidget* widget) {
+    HaveSource();
+    sp().messages.clear();
+    widget->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(f1()->focusWidget(), widget);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(widget, &enter);
+    const bool converted = !QFile::exists(source_);
+    EXPECT_EQ(converted, MessageTexts().contains("Vorgang erfolgreich beendet."));
+    if (converted) MakeTone(source_, 0.2, 44100, 2, {"-c:a", "pcm_s16le"});
+    return converted;
+  }
+  void HaveSource() {
+    if (f1()->FileList->count() == 0) Add({source_});
+  }
+  QString source_;
+};
+
+TEST_F(EnterKey, PressesTheFocusedButtonInsteadOfStartingTheBatch) {
+  // Verlassen last: it closes the window.
+  for (const char* name : {"BitBtn5", "BitBtn6", "BitBtn7", "BitBtn4", "BitBtn8", "Button3",
+                           "BitBtn9", "Button2", "BitBtn2", "BitBtn3"}) {
+    SCOPED_TRACE(name);
+    auto* button = f1()->findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr);
+    if (f1()->TagGrid->isVisible()) f1()->BitBtn7->click();  // the list shows, for BitBtn4
+    HaveSource();
+    int clicks = 0;
+    const auto counter = QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    EXPECT_FALSE(EnterIn(button));
+    EXPECT_EQ(clicks, 1);
+    QObject::disconnect(counter);
+  }
+  EXPECT_FALSE(f1()->isVisible()) << "Enter on Verlassen closed the window";
+}
+
+TEST_F(EnterKey, StartsTheBatchWhereTheFocusedControlHasNoUseForIt) {
+  EXPECT_EQ(f1()->focusWidget(), f1()->FileList) << "the list has the focus at start";
+  EXPECT_TRUE(EnterIn(f1()->BitBtn1));
+  EXPECT_TRUE(EnterIn(f1()->FileList));
+  EXPECT_TRUE(EnterIn(f1()->OutDir));
+  EXPECT_TRUE(EnterIn(f1()->cbFormat));
+}
+
+// In the tag table Enter ends a cell's edit, and a second one must not convert either.
+TEST_F(EnterKey, EndsTheEditOfATagCellWithoutStartingTheBatch) {
+  Add({source_});
+  f1()->BitBtn7->click();
+  f1()->TagGrid->setCurrentCell(0, 2);
+  f1()->TagGrid->editItem(f1()->TagGrid->item(0, 2));
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->setText("Neuer Titel");
+  EXPECT_FALSE(EnterIn(editor));
+  QCoreApplication::processEvents();  // the table takes the text when the editor closes
+  EXPECT_EQ(f1()->Cell(2, 1), "Neuer Titel");
+  EXPECT_FALSE(EnterIn(f1()->TagGrid));
 }
 
 TEST_F(MainWindow, EscapeRequestsCancelAndIdleCancelChangesNothingVisible) {

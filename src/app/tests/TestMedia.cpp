@@ -1,13 +1,18 @@
 #include "TestMedia.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDataStream>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QtEndian>
+#include <condition_variable>
+#include <mutex>
 
 namespace sonvia::test {
 
@@ -55,18 +60,18 @@ WavInfo ReadWav(const QString& path) {
       b.mid(36, 4) != "data") {
     return w;
   }
-  auto u16 = [&](int o) { return qFromLittleEndian<quint16>(b.constData() + o); };
-  auto u32 = [&](int o) { return qFromLittleEndian<quint32>(b.constData() + o); };
-  w.riffSize = u32(4);
-  w.format = u16(20);
-  w.channels = u16(22);
-  w.sampleRate = u32(24);
-  w.byteRate = u32(28);
-  w.blockAlign = u16(32);
-  w.bits = u16(34);
-  w.dataSize = u32(40);
+  QDataStream header(b);
+  header.setByteOrder(QDataStream::LittleEndian);
+  quint32 fmtSize = 0;
+  header.skipRawData(4);
+  header >> w.riffSize;
+  header.skipRawData(8);
+  header >> fmtSize >> w.format >> w.channels >> w.sampleRate >> w.byteRate >> w.blockAlign >>
+      w.bits;
+  header.skipRawData(4);
+  header >> w.dataSize;
   w.data = b.mid(44);
-  w.ok = u32(16) == 16;
+  w.ok = header.status() == QDataStream::Ok && fmtSize == 16;
   return w;
 }
 
@@ -96,6 +101,26 @@ ProbeInfo Probe(const QString& path) {
   }
   return info;
 }
+
+void MakeFifo(const QString& path) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+}
+
+FifoWatchdog::FifoWatchdog(const QString& fifo, std::chrono::seconds timeout)
+    : watch_([this, name = QFile::encodeName(fifo), timeout](const std::stop_token& stop) {
+        std::mutex mutex;
+        std::condition_variable_any stopped;
+        std::unique_lock lock(mutex);
+        // Every open that blocks is released, until the watch ends.
+        std::chrono::milliseconds wait = timeout;
+        while (!stopped.wait_for(lock, stop, wait, [] { return false; }) &&
+               !stop.stop_requested()) {
+          fired_ = true;
+          const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          if (writer >= 0) ::close(writer);
+          wait = std::chrono::milliseconds(50);
+        }
+      }) {}
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);

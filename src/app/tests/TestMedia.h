@@ -2,8 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sonvia::test {
@@ -38,6 +41,25 @@ struct ProbeInfo {
 };
 // ffprobe's view of the first audio stream and the container's tags.
 ProbeInfo Probe(const QString& path);
+
+// Makes a FIFO; fails the current test when it cannot.
+void MakeFifo(const QString& path);
+
+// Watches over code that must not block on a FIFO: while it is still running after timeout,
+// the watchdog keeps opening the FIFO's writing end, which releases every reader blocked in
+// open(), so that a test of it ends (and fails on Fired()) instead of hanging.
+class FifoWatchdog {
+ public:
+  explicit FifoWatchdog(const QString& fifo,
+                        std::chrono::seconds timeout = std::chrono::seconds(20));
+  FifoWatchdog(const FifoWatchdog&) = delete;
+  FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+  bool Fired() const { return fired_; }
+
+ private:
+  std::atomic<bool> fired_{false};
+  std::jthread watch_;  // stopped on destruction
+};
 
 // Writes bytes to a new file.
 void WriteFile(const QString& path, const QByteArray& bytes);

@@ -68,45 +68,60 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Mp3Case{"Cbr128Stereo",
                 Mp3(0, 128, 0, 0, 0, 1, 5),
-                {"lame.exe", "-b", "128", "-m", "s", "-q", "5"}},
+                {"lame.exe", "--ignore-tag-errors", "-b", "128", "-m", "s", "-q", "5"}},
         Mp3Case{"Abr160",
                 Mp3(1, 128, 160, 0, 0, 1, 2),
-                {"lame.exe", "--abr", "160", "-m", "s", "-q", "2"}},
-        Mp3Case{"Vbr4Max192",
-                Mp3(2, 128, 160, 4, 192, 0, 0),
-                {"lame.exe", "-v", "-V4", "-B", "192", "-m", "m", "-q", "0"}},
+                {"lame.exe", "--ignore-tag-errors", "--abr", "160", "-m", "s", "-q", "2"}},
+        Mp3Case{
+            "Vbr4Max192",
+            Mp3(2, 128, 160, 4, 192, 0, 0),
+            {"lame.exe", "--ignore-tag-errors", "-v", "-V4", "-B", "192", "-m", "m", "-q", "0"}},
         Mp3Case{"UnknownModeWritesNoModeArguments",
                 Mp3(3, 128, 160, 4, 192, 1, 9),
-                {"lame.exe", "-m", "s", "-q", "9"}},
-        Mp3Case{
-            "NoModeSelected", Mp3(-1, 128, 160, 4, 192, 1, 9), {"lame.exe", "-m", "s", "-q", "9"}},
-        Mp3Case{
-            "ChannelMono", Mp3(0, 8, 0, 0, 0, 0, 0), {"lame.exe", "-b", "8", "-m", "m", "-q", "0"}},
+                {"lame.exe", "--ignore-tag-errors", "-m", "s", "-q", "9"}},
+        Mp3Case{"NoModeSelected",
+                Mp3(-1, 128, 160, 4, 192, 1, 9),
+                {"lame.exe", "--ignore-tag-errors", "-m", "s", "-q", "9"}},
+        Mp3Case{"ChannelMono",
+                Mp3(0, 8, 0, 0, 0, 0, 0),
+                {"lame.exe", "--ignore-tag-errors", "-b", "8", "-m", "m", "-q", "0"}},
         Mp3Case{"ChannelJoint",
                 Mp3(0, 8, 0, 0, 0, 2, 0),
-                {"lame.exe", "-b", "8", "-m", "j", "-q", "0"}},
+                {"lame.exe", "--ignore-tag-errors", "-b", "8", "-m", "j", "-q", "0"}},
         Mp3Case{"ChannelForcedJoint",
                 Mp3(0, 8, 0, 0, 0, 3, 0),
-                {"lame.exe", "-b", "8", "-m", "f", "-q", "0"}},
-        Mp3Case{
-            "ChannelDual", Mp3(0, 8, 0, 0, 0, 4, 0), {"lame.exe", "-b", "8", "-m", "d", "-q", "0"}},
+                {"lame.exe", "--ignore-tag-errors", "-b", "8", "-m", "f", "-q", "0"}},
+        Mp3Case{"ChannelDual",
+                Mp3(0, 8, 0, 0, 0, 4, 0),
+                {"lame.exe", "--ignore-tag-errors", "-b", "8", "-m", "d", "-q", "0"}},
         Mp3Case{"ChannelOutOfRangeWritesNoLetter",
                 Mp3(0, 8, 0, 0, 0, 5, 0),
-                {"lame.exe", "-b", "8", "-m", "-q", "0"}},
+                {"lame.exe", "--ignore-tag-errors", "-b", "8", "-m", "-q", "0"}},
         Mp3Case{"ChannelNoneSelected",
                 Mp3(0, 8, 0, 0, 0, -1, 0),
-                {"lame.exe", "-b", "8", "-m", "-q", "0"}},
-        Mp3Case{"Mp2Cbr", Mp2(0, 256, 1, 1), {"sonvia-mp2", "-b", "256", "-m", "s", "-q", "0"}},
+                {"lame.exe", "--ignore-tag-errors", "-b", "8", "-m", "-q", "0"}},
+        Mp3Case{"Mp2Cbr",
+                Mp2(0, 256, 1, 1),
+                {"sonvia-mp2", "--ignore-tag-errors", "-b", "256", "-m", "s", "-q", "0"}},
         Mp3Case{"Mp2Vbr",
                 Mp2(2, 256, 50, 0),
-                {"sonvia-mp2", "-v", "-V50", "-B", "384", "-m", "m", "-q", "0"}}),
+                {"sonvia-mp2", "--ignore-tag-errors", "-v", "-V50", "-B", "384", "-m", "m", "-q",
+                 "0"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Mp3Arguments, EmptyTagsStillGiveTheirOptionsWithEmptyQuotedValues) {
   const std::vector<CommandArg> args = Mp3Arguments(Mp3Options{}, TagTexts{}, "o.mp3");
-  const std::vector<std::string> expected{
-      "lame.exe", "-b", "0",    "-m", "m",    "-q", "0",    "--tt", "«»", "--ta",   "«»",
-      "--tl",     "«»", "--tg", "«»", "--ty", "«»", "--tn", "«»",   "-",  "«o.mp3»"};
+  const std::vector<std::string> expected{"lame.exe", "--ignore-tag-errors",
+                                          "-b",       "0",
+                                          "-m",       "m",
+                                          "-q",       "0",
+                                          "--tt",     "«»",
+                                          "--ta",     "«»",
+                                          "--tl",     "«»",
+                                          "--tg",     "«»",
+                                          "--ty",     "«»",
+                                          "--tn",     "«»",
+                                          "-",        "«o.mp3»"};
   EXPECT_EQ(Render(args), expected);
 }
 
@@ -114,14 +129,14 @@ TEST(Mp3Arguments, TagTextsReachTheEncoderUnchangedAsOneArgumentEach) {
   const TagTexts tags{"AC\"DC", "C:\\dir\\", "Grüße", "-x", "", " "};
   const std::vector<std::string> split =
       SplitCommandLine(JoinCommandLine(Mp3Arguments(Mp3Options{}, tags, "/o/ä \"q\".mp3")));
-  ASSERT_EQ(split.size(), 21u);
-  EXPECT_EQ(split[8], "C:\\dir\\");
-  EXPECT_EQ(split[10], "AC\"DC");
-  EXPECT_EQ(split[12], "Grüße");
-  EXPECT_EQ(split[14], "-x");
-  EXPECT_EQ(split[16], "");
-  EXPECT_EQ(split[18], " ");
-  EXPECT_EQ(split[20], "/o/ä \"q\".mp3");
+  ASSERT_EQ(split.size(), 22u);
+  EXPECT_EQ(split[9], "C:\\dir\\");
+  EXPECT_EQ(split[11], "AC\"DC");
+  EXPECT_EQ(split[13], "Grüße");
+  EXPECT_EQ(split[15], "-x");
+  EXPECT_EQ(split[17], "");
+  EXPECT_EQ(split[19], " ");
+  EXPECT_EQ(split[21], "/o/ä \"q\".mp3");
 }
 
 const std::vector<std::string> kOggTags{"-t", "«Title»", "-a", "«Artist»", "-l", "«Album»",

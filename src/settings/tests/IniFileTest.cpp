@@ -1,9 +1,13 @@
 #include "IniFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "TempDir.h"
@@ -233,6 +237,37 @@ TEST_F(IniFileTest, UnwritablePlacesGiveTheErrorAndKeepTheFile) {
   EXPECT_EQ(ReadText(readOnly), "[S]\nK=1\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
+}
+
+// A FIFO or a folder named like the settings file reads as a missing file, at once, and is
+// never written through.
+TEST_F(IniFileTest, AFifoOrAFolderReadsAsMissingWithoutBlockingAndIsNeverWritten) {
+  const std::string fifo = dir_.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = dir_.File("folder.ini");
+  std::filesystem::create_directory(folder);
+  for (const std::string& path : {fifo, folder}) {
+    SCOPED_TRACE(path);
+    auto read = std::async(std::launch::async, [&path] {
+      IniFile ini(path);
+      const int value = ini.ReadInteger("S", "K", 7);
+      ini.WriteInteger("S", "K", 2);
+      return std::make_pair(value, ini.Save());
+    });
+    if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      // A writer end releases an open that blocked, so that the test ends and fails.
+      const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << "reading blocked";
+    }
+    const auto [value, saved] = read.get();
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(saved, "Unable to write to " + path);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "SettingsTable.h"
@@ -12,6 +13,19 @@
 
 namespace sonvia {
 namespace {
+
+// Every control, by its kind, as text: what a save would store.
+QString ValueOf(TForm2& dialog, const Setting& s) {
+  QWidget* w = dialog.findChild<QWidget*>(QString::fromLatin1(s.key.data(), s.key.size()));
+  if (!w) return QStringLiteral("<missing>");
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return QString::number(b->isChecked());
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* g = qobject_cast<RadioGroup*>(w)) return QString::number(g->itemIndex());
+  if (auto* c = qobject_cast<QComboBox*>(w)) return QString::number(c->currentIndex());
+  if (auto* sl = qobject_cast<QSlider*>(w)) return QString::number(sl->value());
+  if (auto* sp = qobject_cast<QSpinBox*>(w)) return QString::number(sp->value());
+  return QStringLiteral("<unknown kind>");
+}
 
 class SettingsIOTest : public ::testing::Test {
  protected:
@@ -24,38 +38,157 @@ class SettingsIOTest : public ::testing::Test {
   TForm2 dialog_;
 };
 
-TEST_F(SettingsIOTest, NoFileGivesTheDefaults) {
+// What a first start shows: the values the dialog marks as its standard.
+const std::map<std::string_view, const char*> kFirstStart = {
+    {"cbDeleteAfterConverting", "0"},
+    {"cbPromptOnReplace", "0"},
+    {"DefaultInDir", ""},
+    {"rbNamingNoChange", "0"},
+    {"rbNamingMask", "1"},
+    {"NamingMask", "[Interpret] - [Titel]"},
+    {"cbWarnIfLessInfo", "1"},
+    {"cbMP3Channels", "1"},
+    {"cbMP3Frequency", "7"},
+    {"cbMP3Bitrate", "11"},
+    {"cbMP3Quality", "5"},
+    {"rgMP3Mode", "0"},
+    {"JvxSlider1", "4"},
+    {"cbMP3MaxVBRBitrate", "17"},
+    {"seMP3AverageBitrate", "128"},
+    {"rgOGGMode", "0"},
+    {"cbOGGFrequency", "7"},
+    {"cbOGGChannels", "1"},
+    {"JvxSlider2", "40"},
+    {"cbOGGMinBitrate", "7"},
+    {"cbOGGMaxBitrate", "17"},
+    {"cbOGGConstantBitrate", "11"},
+    {"rgWMAMode", "0"},
+    {"cbWMAChannels", "1"},
+    {"cbWMAFrequency", "7"},
+    {"JvxSlider3", "75"},
+    {"cbWMAConstantBitrate", "11"},
+    {"rgAACMode", "0"},
+    {"cbAACOutFormat", "2"},
+    {"cbAACFrequency", "7"},
+    {"JvxSlider4", "100"},
+    {"cbAACAverageBitrate", "11"},
+    {"rgMP2Mode", "0"},
+    {"cbMP2Channels", "1"},
+    {"cbMP2Frequency", "7"},
+    {"JvxSlider5", "50"},
+    {"cbMP2ConstantBitrate", "9"},
+};
+
+TEST_F(SettingsIOTest, NoFileGivesTheMarkedDefaults) {
   LoadSettings(dialog_, path_);
+  for (const Setting& s : kSettings) {
+    if (s.key == "DefaultOutDir") continue;
+    ASSERT_EQ(kFirstStart.count(s.key), 1u) << s.key;
+    EXPECT_EQ(ValueOf(dialog_, s), QString::fromUtf8(kFirstStart.at(s.key))) << s.key;
+  }
+  EXPECT_EQ(dialog_.DefaultOutDir->text(), QDir::homePath());
+  // The marked items and the value labels, as the user sees them.
+  const std::pair<QWidget*, const char*> shown[] = {
+      {dialog_.cbMP3Bitrate, "128 Kbit/s (Standard)"},
+      {dialog_.cbMP3Channels, "Stereo (zwei - Standard)"},
+      {dialog_.cbMP3Quality, "5 (Standard)"},
+      {dialog_.cbMP3Frequency, "44100 Hz (Standard)"},
+      {dialog_.cbMP2ConstantBitrate, "192 Kbit/s (Standard)"},
+      {dialog_.cbAACOutFormat, ".m4a"},
+      {dialog_.cbOGGMinBitrate, "64 Kbit/s"},
+      {dialog_.cbMP3MaxVBRBitrate, "320 Kbit/s"},
+      {dialog_.Label6, "4"},
+      {dialog_.Label15, "40 %"},
+      {dialog_.Label27, "75 %"},
+      {dialog_.Label30, "100"},
+      {dialog_.Label42, "50 %"},
+  };
+  for (const auto& [control, text] : shown) {
+    const auto* list = qobject_cast<QComboBox*>(control);
+    const QString actual = list ? list->currentText() : static_cast<QLabel*>(control)->text();
+    EXPECT_EQ(actual, QString::fromUtf8(text)) << control->objectName().toStdString();
+  }
+  // Every mode stands at its first item, with its controls enabled.
+  EXPECT_TRUE(dialog_.cbMP3Bitrate->isEnabled());
+  EXPECT_FALSE(dialog_.GroupBox1->isEnabled());
+  EXPECT_TRUE(dialog_.GroupBox3->isEnabled());
+  EXPECT_TRUE(dialog_.GroupBox6->isEnabled());
+  EXPECT_TRUE(dialog_.GroupBox8->isEnabled());
+  EXPECT_TRUE(dialog_.GroupBox10->isEnabled());
+  EXPECT_TRUE(dialog_.GroupBox7->isEnabled());
+  EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
+// A file that holds every key with the first items and minimums: what an older first start
+// saved. Each value stays exactly as stored, and saving writes the same text back.
+std::string EveryKeyAtItsFirstItem() {
+  return "[Allgemein]\n"
+         "cbDeleteAfterConverting=0\n"
+         "cbPromptOnReplace=0\n"
+         "DefaultOutDir=/srv/out\n"
+         "DefaultInDir=\n"
+         "rbNamingNoChange=0\n"
+         "rbNamingMask=1\n"
+         "NamingMask=[Interpret] - [Titel]\n"
+         "cbWarnIfLessInfo=1\n"
+         "[MP3-Format]\n"
+         "cbMP3Channels=0\ncbMP3Frequency=0\ncbMP3Bitrate=0\ncbMP3Quality=0\nrgMP3Mode=0\n"
+         "JvxSlider1=0\ncbMP3MaxVBRBitrate=0\nseMP3AverageBitrate=4\n"
+         "[OGG-Vorbis-Format]\n"
+         "rgOGGMode=0\ncbOGGFrequency=0\ncbOGGChannels=0\nJvxSlider2=0\ncbOGGMinBitrate=0\n"
+         "cbOGGMaxBitrate=0\ncbOGGConstantBitrate=0\n"
+         "[WMA-Format]\n"
+         "rgWMAMode=0\ncbWMAChannels=0\ncbWMAFrequency=0\nJvxSlider3=0\ncbWMAConstantBitrate=0\n"
+         "[AAC-Format]\n"
+         "rgAACMode=0\ncbAACOutFormat=0\ncbAACFrequency=0\nJvxSlider4=10\ncbAACAverageBitrate=0\n"
+         "[MP2-Format]\n"
+         "rgMP2Mode=0\ncbMP2Channels=0\ncbMP2Frequency=0\nJvxSlider5=1\ncbMP2ConstantBitrate=0\n";
+}
+
+TEST_F(SettingsIOTest, AFileWithEveryKeyReadsAsStored) {
+  LoadText(EveryKeyAtItsFirstItem());
   for (QComboBox* list : dialog_.findChildren<QComboBox*>()) {
     EXPECT_EQ(list->currentIndex(), 0) << list->objectName().toStdString();
-  }
-  for (RadioGroup* group : dialog_.findChildren<RadioGroup*>()) {
-    EXPECT_EQ(group->itemIndex(), 0) << group->objectName().toStdString();
   }
   for (QSlider* slider : dialog_.findChildren<QSlider*>()) {
     EXPECT_EQ(slider->value(), slider->minimum()) << slider->objectName().toStdString();
   }
-  EXPECT_EQ(dialog_.JvxSlider4->value(), 10);
-  EXPECT_EQ(dialog_.JvxSlider5->value(), 1);
   EXPECT_EQ(dialog_.seMP3AverageBitrate->value(), 4);
-  EXPECT_EQ(dialog_.DefaultOutDir->text(), QDir::homePath());
-  EXPECT_EQ(dialog_.DefaultInDir->text(), QString());
-  EXPECT_TRUE(dialog_.rbNamingMask->isChecked());
-  EXPECT_FALSE(dialog_.rbNamingNoChange->isChecked());
-  EXPECT_EQ(dialog_.NamingMask->text(), QStringLiteral("[Interpret] - [Titel]"));
-  EXPECT_TRUE(dialog_.cbWarnIfLessInfo->isChecked());
-  EXPECT_FALSE(dialog_.cbDeleteAfterConverting->isChecked());
-  EXPECT_FALSE(dialog_.cbPromptOnReplace->isChecked());
-  // No slider changed, so the value labels still show their first texts.
-  EXPECT_EQ(dialog_.Label6->text(), QStringLiteral("4"));
-  EXPECT_EQ(dialog_.Label15->text(), QStringLiteral("40 %"));
-  EXPECT_EQ(dialog_.Label27->text(), QStringLiteral("0 %"));
-  EXPECT_EQ(dialog_.Label30->text(), QStringLiteral("100"));
-  EXPECT_EQ(dialog_.Label42->text(), QStringLiteral("0 %"));
-  EXPECT_FALSE(std::filesystem::exists(path_));
+  EXPECT_EQ(dialog_.DefaultOutDir->text(), QStringLiteral("/srv/out"));
+  ASSERT_EQ(SaveSettings(dialog_, path_), std::nullopt);
+  // Saved back as it was, with the newer settings added at the end of their section.
+  std::string expected = EveryKeyAtItsFirstItem();
+  expected.insert(expected.find("[MP3-Format]"), "seParallelJobs=0\n");
+  EXPECT_EQ(ReadText(path_), expected);
 }
 
-TEST_F(SettingsIOTest, DefaultsSaveAsTheSixSectionsInOrder) {
+// A stored value that is no number, or an empty one, gives what it gave before: the first item
+// or the minimum, never the standard a missing key takes.
+TEST_F(SettingsIOTest, MalformedValuesGiveTheFirstItemOrMinimum) {
+  for (const char* stored : {"abc", "", "0x", "12abc"}) {
+    SCOPED_TRACE(stored);
+    std::string text;
+    std::string_view section;
+    for (const Setting& s : kSettings) {
+      if (s.kind != SettingKind::Integer) continue;
+      if (s.section != section) text += "[" + std::string(section = s.section) + "]\n";
+      text += std::string(s.key) + "=" + stored + "\n";
+    }
+    LoadText(text);
+    for (QComboBox* list : dialog_.findChildren<QComboBox*>()) {
+      EXPECT_EQ(list->currentIndex(), 0) << list->objectName().toStdString();
+    }
+    for (RadioGroup* group : dialog_.findChildren<RadioGroup*>()) {
+      EXPECT_EQ(group->itemIndex(), 0) << group->objectName().toStdString();
+    }
+    for (QSlider* slider : dialog_.findChildren<QSlider*>()) {
+      EXPECT_EQ(slider->value(), slider->minimum()) << slider->objectName().toStdString();
+    }
+    EXPECT_EQ(dialog_.seMP3AverageBitrate->value(), 4);
+  }
+}
+
+TEST_F(SettingsIOTest, MarkedDefaultsSaveAsTheSixSectionsInOrder) {
   LoadSettings(dialog_, path_);
   ASSERT_EQ(SaveSettings(dialog_, path_), std::nullopt);
   const std::string expected =
@@ -72,17 +205,17 @@ TEST_F(SettingsIOTest, DefaultsSaveAsTheSixSectionsInOrder) {
       "cbWarnIfLessInfo=1\n"
       "seParallelJobs=0\n"  // added after the original keys of its section
       "[MP3-Format]\n"
-      "cbMP3Channels=0\ncbMP3Frequency=0\ncbMP3Bitrate=0\ncbMP3Quality=0\nrgMP3Mode=0\n"
-      "JvxSlider1=0\ncbMP3MaxVBRBitrate=0\nseMP3AverageBitrate=4\n"
+      "cbMP3Channels=1\ncbMP3Frequency=7\ncbMP3Bitrate=11\ncbMP3Quality=5\nrgMP3Mode=0\n"
+      "JvxSlider1=4\ncbMP3MaxVBRBitrate=17\nseMP3AverageBitrate=128\n"
       "[OGG-Vorbis-Format]\n"
-      "rgOGGMode=0\ncbOGGFrequency=0\ncbOGGChannels=0\nJvxSlider2=0\ncbOGGMinBitrate=0\n"
-      "cbOGGMaxBitrate=0\ncbOGGConstantBitrate=0\n"
+      "rgOGGMode=0\ncbOGGFrequency=7\ncbOGGChannels=1\nJvxSlider2=40\ncbOGGMinBitrate=7\n"
+      "cbOGGMaxBitrate=17\ncbOGGConstantBitrate=11\n"
       "[WMA-Format]\n"
-      "rgWMAMode=0\ncbWMAChannels=0\ncbWMAFrequency=0\nJvxSlider3=0\ncbWMAConstantBitrate=0\n"
+      "rgWMAMode=0\ncbWMAChannels=1\ncbWMAFrequency=7\nJvxSlider3=75\ncbWMAConstantBitrate=11\n"
       "[AAC-Format]\n"
-      "rgAACMode=0\ncbAACOutFormat=0\ncbAACFrequency=0\nJvxSlider4=10\ncbAACAverageBitrate=0\n"
+      "rgAACMode=0\ncbAACOutFormat=2\ncbAACFrequency=7\nJvxSlider4=100\ncbAACAverageBitrate=11\n"
       "[MP2-Format]\n"
-      "rgMP2Mode=0\ncbMP2Channels=0\ncbMP2Frequency=0\nJvxSlider5=1\ncbMP2ConstantBitrate=0\n";
+      "rgMP2Mode=0\ncbMP2Channels=1\ncbMP2Frequency=7\nJvxSlider5=50\ncbMP2ConstantBitrate=9\n";
   EXPECT_EQ(ReadText(path_), expected);
 }
 
@@ -203,19 +336,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, NamingPairTest,
                                            NamingCase{true, false, true, false},
                                            NamingCase{true, true, false, true},
                                            NamingCase{false, false, false, false}));
-
-// Every control, by its kind, as text: what a save would store.
-QString ValueOf(TForm2& dialog, const Setting& s) {
-  QWidget* w = dialog.findChild<QWidget*>(QString::fromLatin1(s.key.data(), s.key.size()));
-  if (!w) return QStringLiteral("<missing>");
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) return QString::number(b->isChecked());
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-  if (auto* g = qobject_cast<RadioGroup*>(w)) return QString::number(g->itemIndex());
-  if (auto* c = qobject_cast<QComboBox*>(w)) return QString::number(c->currentIndex());
-  if (auto* sl = qobject_cast<QSlider*>(w)) return QString::number(sl->value());
-  if (auto* sp = qobject_cast<QSpinBox*>(w)) return QString::number(sp->value());
-  return QStringLiteral("<unknown kind>");
-}
 
 TEST_F(SettingsIOTest, EverySettingSurvivesSaveAndLoad) {
   dialog_.cbDeleteAfterConverting->setChecked(true);

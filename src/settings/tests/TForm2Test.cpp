@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TokenInsertTest,
                                            TokenCase{"x", 0, 1, "Label20", "[Jahr]"},
                                            TokenCase{"a", 0, 0, "Label21", "[Genre]a"}));
 
-TEST_F(TForm2Test, FolderButtonsTakeThePickersAnswerEvenWhenCancelled) {
+TEST_F(TForm2Test, FolderButtonsTakeThePickersAnswerAndACancelKeepsTheField) {
   const QString prompt = QStringLiteral("Bitte wählen Sie den Speicherort aus.");
   scripted().folderAnswers = {QStringLiteral("/music/out"), QStringLiteral("/music/in")};
   dialog_.Button1->click();
@@ -266,8 +266,8 @@ TEST_F(TForm2Test, FolderButtonsTakeThePickersAnswerEvenWhenCancelled) {
   EXPECT_EQ(dialog_.DefaultInDir->text(), QStringLiteral("/music/in"));
   dialog_.Button1->click();  // cancelled: empty answers
   dialog_.Button4->click();
-  EXPECT_EQ(dialog_.DefaultOutDir->text(), QString());
-  EXPECT_EQ(dialog_.DefaultInDir->text(), QString());
+  EXPECT_EQ(dialog_.DefaultOutDir->text(), QStringLiteral("/music/out"));
+  EXPECT_EQ(dialog_.DefaultInDir->text(), QStringLiteral("/music/in"));
   EXPECT_EQ(scripted().folderPrompts, std::vector<QString>(4, prompt));
 }
 
