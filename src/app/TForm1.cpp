@@ -78,10 +78,12 @@ void TForm1::AttachDialogs(TForm2* settings, TForm3* about) {
   form2_ = settings;
   form3_ = about;
   form2_->SetSettingsFile(SettingsPath());
-  // A settings folder of its own may not exist yet: it is made as the dialog's OK saves.
-  connect(form2_->BitBtn1, &QPushButton::pressed, this, [this] { MakeSettingsFolder(); });
   form2_->onApplyOutDir = [this](const QString& dir) { OutDir->setText(dir); };
   form2_->onApplyInDir = [this](const QString& dir) { OpenDialogInitialDir = dir; };
+  // A settings folder of its own (--settings-dir, --xdg-settings) is made when first saved to.
+  form2_->onBeforeSave = [this] {
+    if (!SettingsDir.isEmpty()) QDir().mkpath(SettingsDir);
+  };
 }
 
 void TForm1::BuildLayout() {
@@ -315,16 +317,12 @@ std::string TForm1::SettingsPath() const {
   return (folder + QStringLiteral("/settings.ini")).toStdString();
 }
 
-void TForm1::MakeSettingsFolder() const {
-  if (!SettingsDir.isEmpty()) QDir().mkpath(SettingsDir);
-}
-
 void TForm1::LoadSettings() {
   sonvia::LoadSettings(*form2_, SettingsPath());
 }
 
 void TForm1::SaveSettings() {
-  MakeSettingsFolder();
+  form2_->onBeforeSave();
   if (auto error = sonvia::SaveSettings(*form2_, SettingsPath())) {
     platform().ShowMessage(QString::fromStdString(*error), platform().ApplicationTitle(),
                            sonvia::MessageIcon::Error);

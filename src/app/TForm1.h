@@ -107,7 +107,6 @@ class TForm1 : public QWidget {
   void SaveSettings();
   int BitrateFromIndex(int index) const;
   std::string SettingsPath() const;
-  void MakeSettingsFolder() const;
 
   // File list and tag table.
   void AddFiles(const QStringList& paths);

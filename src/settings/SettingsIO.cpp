@@ -1,6 +1,7 @@
 #include "SettingsIO.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "AdvancedSettings.h"
 #include "IniFile.h"

@@ -267,6 +267,7 @@ void TForm2::Label39Click() {
 }
 
 void TForm2::BitBtn1Click() {
+  if (onBeforeSave) onBeforeSave();
   if (auto error = sonvia::SaveSettings(*this, settingsFile_)) {
     platform().ShowMessage(QString::fromStdString(*error), platform().ApplicationTitle(),
                            sonvia::MessageIcon::Error);

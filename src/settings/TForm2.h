@@ -23,6 +23,8 @@ class TForm2 : public QDialog, public Ui_TForm2 {
   // Set by the main window: its output folder and its file dialog's initial folder.
   std::function<void(const QString&)> onApplyOutDir;
   std::function<void(const QString&)> onApplyInDir;
+  // Set by the main window: runs before "Übernehmen" saves (makes a settings folder of its own).
+  std::function<void()> onBeforeSave;
 
   // Mode rules: enable the controls of the chosen mode, disable the others.
   void rgMP3ModeClick();
