@@ -17,6 +17,7 @@ struct BatchState {
       : registry(std::make_shared<sonvia::convert::OutputRegistry>()), runner(std::move(wake)) {}
 
   QStringList sources;             // the entries' texts when the batch started
+  QStringList roots;               // the folders they were added from
   int format = 0;                  // cbFormat's index
   int jobs = 1;                    // conversions at once
   int next = 0;                    // the next entry to start

@@ -109,7 +109,12 @@ class TForm1 : public QWidget {
   std::string SettingsPath() const;
 
   // File list and tag table.
-  void AddFiles(const QStringList& paths);
+  // Adds files as "Hinzufügen ..." does. roots: for each file, the folder it was added from (a
+  // dropped or given folder for the files found inside it); empty: each file's own folder.
+  void AddFiles(const QStringList& paths, const QStringList& roots = {});
+  // The folder entry i was added from (the item data of this role).
+  static constexpr int kRootRole = Qt::UserRole + 1;
+  QString EntryRoot(int index) const;
   // Adds files and folders as a drop does (a folder gives its supported files, sub-folders
   // included, in name order).
   void AddPaths(const QStringList& paths);
@@ -174,7 +179,8 @@ class TForm1 : public QWidget {
   void ShowProgressNumbers(int current, int overall);
   void SetBars(int current, int overall);
   void WakeFromAnyThread();
-  QStringList ExpandDropped(const QStringList& paths) const;
+  // The supported files of paths, and for each the folder it was added from.
+  std::pair<QStringList, QStringList> ExpandDropped(const QStringList& paths) const;
 
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;

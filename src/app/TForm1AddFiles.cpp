@@ -73,11 +73,15 @@ std::vector<std::string> Utf8Paths(const QStringList& paths) {
 }
 
 // Appends entries from..to-1 of paths and their rows together, so that entry i keeps row i + 1.
-void AppendEntries(TForm1& form, const QStringList& paths, sonvia::TagReadJob& tags, int from,
-                   int to) {
+void AppendEntries(TForm1& form, const QStringList& paths, const QStringList& roots,
+                   sonvia::TagReadJob& tags, int from, int to) {
   if (form.FileList->count() == 0) form.TagGrid->setRowCount(0);  // the empty row goes
   const int firstRow = form.FileList->count() + 1;
-  form.FileList->addItems(paths.mid(from, to - from));
+  for (int i = from; i < to; ++i) {
+    auto* item = new QListWidgetItem(paths[i]);  // owned by the list once added
+    item->setData(TForm1::kRootRole, i < roots.size() ? roots[i] : QString());
+    form.FileList->addItem(item);
+  }
   form.TagGrid->setRowCount(form.FileList->count());
   for (int i = from; i < to; ++i) {
     const int row = firstRow + (i - from);
@@ -91,7 +95,7 @@ void AppendEntries(TForm1& form, const QStringList& paths, sonvia::TagReadJob& t
 
 }  // namespace
 
-void TForm1::AddFiles(const QStringList& paths) {
+void TForm1::AddFiles(const QStringList& paths, const QStringList& roots) {
   const BusyPointer busy;
   CancelRequested = false;
   // Nothing may change the list or start a batch meanwhile; Abbrechen stops the adding.
@@ -104,7 +108,7 @@ void TForm1::AddFiles(const QStringList& paths) {
   for (int added = 0; added < total && !CancelRequested;) {
     const int ready = static_cast<int>(std::min<std::size_t>(
         tags.WaitForResults(static_cast<std::size_t>(added), kEventsEvery), kEntriesPerTurn));
-    if (ready > 0) AppendEntries(*this, paths, tags, added, added + ready);
+    if (ready > 0) AppendEntries(*this, paths, roots, tags, added, added + ready);
     added += ready;
     Label3->setText(QStringLiteral("Dateien werden hinzugefügt: %1 von %2").arg(added).arg(total));
     platform().ProcessEvents();

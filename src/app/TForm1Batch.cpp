@@ -69,6 +69,7 @@ void TForm1::RunBatch() {
   b.jobs = ParallelJobs();
   for (int i = 0; i < n; ++i) {
     b.sources << FileList->item(i)->text();
+    b.roots << EntryRoot(i);
     b.registry->AddSource(b.sources.back().toStdString());
   }
   shownProgress_ = {};
@@ -313,7 +314,9 @@ void TForm1::KeepFailedEntries() {
   TagGrid->setRowCount(static_cast<int>(rows.size()));
   int row = 1;
   for (std::size_t k : byIndex) {
-    FileList->addItem(b.sources[order[k]]);
+    auto* item = new QListWidgetItem(b.sources[order[k]]);  // owned by the list once added
+    item->setData(kRootRole, b.roots[order[k]]);
+    FileList->addItem(item);
     for (int c = 0; c < 7; ++c)
       SetCell(c, row, rows[k][c]);
     ++row;

@@ -166,12 +166,15 @@ void TForm1::BitBtn8Click() {
   ResetTagGrid();
 }
 
-QStringList TForm1::ExpandDropped(const QStringList& paths) const {
-  QStringList files;
+std::pair<QStringList, QStringList> TForm1::ExpandDropped(const QStringList& paths) const {
+  QStringList files, roots;
   for (const QString& path : paths) {
     QFileInfo info(path);
     if (!info.isDir()) {
-      if (info.isFile()) files << path;
+      if (info.isFile()) {
+        files << path;
+        roots << info.absolutePath();
+      }
       continue;
     }
     QStringList found;
@@ -182,13 +185,22 @@ QStringList TForm1::ExpandDropped(const QStringList& paths) const {
     }
     std::sort(found.begin(), found.end());
     files << found;
+    const QString root = QDir::cleanPath(info.absoluteFilePath());
+    for (qsizetype k = 0; k < found.size(); ++k)
+      roots << root;
   }
-  return files;
+  return {files, roots};
 }
 
 void TForm1::AddPaths(const QStringList& paths) {
-  const QStringList files = ExpandDropped(paths);
-  if (!files.isEmpty()) AddFiles(files);
+  const auto [files, roots] = ExpandDropped(paths);
+  if (!files.isEmpty()) AddFiles(files, roots);
+}
+
+QString TForm1::EntryRoot(int index) const {
+  const QListWidgetItem* item = FileList->item(index);
+  const QString root = item ? item->data(kRootRole).toString() : QString();
+  return root.isEmpty() && item ? QFileInfo(item->text()).absolutePath() : root;
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
