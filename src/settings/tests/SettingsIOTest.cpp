@@ -158,7 +158,8 @@ TEST_F(SettingsIOTest, AFileWithEveryKeyReadsAsStored) {
   ASSERT_EQ(SaveSettings(dialog_, path_), std::nullopt);
   // Saved back as it was, with the newer settings added at the end of their section.
   std::string expected = EveryKeyAtItsFirstItem();
-  expected.insert(expected.find("[MP3-Format]"), "seParallelJobs=0\n");
+  expected.insert(expected.find("[MP3-Format]"),
+                  "seParallelJobs=0\ncbCarryOverTags=1\ncbKeepFolderTree=0\n");
   EXPECT_EQ(ReadText(path_), expected);
 }
 
@@ -203,7 +204,8 @@ TEST_F(SettingsIOTest, MarkedDefaultsSaveAsTheSixSectionsInOrder) {
       "rbNamingMask=1\n"
       "NamingMask=[Interpret] - [Titel]\n"
       "cbWarnIfLessInfo=1\n"
-      "seParallelJobs=0\n"  // added after the original keys of its section
+      // added after the original keys of their section:
+      "seParallelJobs=0\ncbCarryOverTags=1\ncbKeepFolderTree=0\n"
       "[MP3-Format]\n"
       "cbMP3Channels=1\ncbMP3Frequency=7\ncbMP3Bitrate=11\ncbMP3Quality=5\nrgMP3Mode=0\n"
       "JvxSlider1=4\ncbMP3MaxVBRBitrate=17\nseMP3AverageBitrate=128\n"
@@ -268,6 +270,16 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         StoredCase{"ParallelJobsReadAndClamped", "[Allgemein]\nseParallelJobs=100\n",
                    [](TForm2& d) { EXPECT_EQ(d.seParallelJobs->value(), 64); }},
+        StoredCase{"NewBoxesWithoutKeysTakeTheirStandards", "[Allgemein]\ncbWarnIfLessInfo=0\n",
+                   [](TForm2& d) {
+                     EXPECT_TRUE(d.cbCarryOverTags->isChecked());
+                     EXPECT_FALSE(d.cbKeepFolderTree->isChecked());
+                   }},
+        StoredCase{"NewBoxesAsStored", "[Allgemein]\ncbCarryOverTags=0\ncbKeepFolderTree=1\n",
+                   [](TForm2& d) {
+                     EXPECT_FALSE(d.cbCarryOverTags->isChecked());
+                     EXPECT_TRUE(d.cbKeepFolderTree->isChecked());
+                   }},
         StoredCase{"ListIndexPastEndLeavesNoSelection", "[WMA-Format]\ncbWMAChannels=5\n",
                    [](TForm2& d) { EXPECT_EQ(d.cbWMAChannels->currentIndex(), -1); }},
         StoredCase{"NegativeListIndexLeavesNoSelection", "[MP2-Format]\ncbMP2Channels=-1\n",
