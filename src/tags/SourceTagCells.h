@@ -1,0 +1,20 @@
+#pragma once
+// The tag cells of a newly added file of any type the file list accepts.
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace sonvia {
+
+// Columns 1..6 (artist, title, album, genre, year, track) for any source type the list
+// accepts. ".mp3", ".wma", ".ogg": exactly ReadTagCells (the design's readers, unchanged).
+// Other types: TagLib; where TagLib cannot read the container or finds no tag in it, FFmpeg's
+// container metadata. Same cell rules as the design's readers: UTF-8, trimmed, the year's
+// first four characters, the track as a whole number ("3/12" gives 3, no track gives "0"), a
+// cell ends at its first NUL. std::nullopt: the file cannot be read (the cells stay as they
+// are), or its type is none the list accepts. Never throws, never hangs, never crashes on
+// hostile input.
+std::optional<std::array<std::string, 6>> ReadSourceTagCells(const std::string& path);
+
+}  // namespace sonvia
