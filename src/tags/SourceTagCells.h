@@ -13,8 +13,8 @@ namespace sonvia {
 // container metadata. Same cell rules as the design's readers: UTF-8, trimmed, the year's
 // first four characters, the track as a whole number ("3/12" gives 3, no track gives "0"), a
 // cell ends at its first NUL. std::nullopt: the file cannot be read (the cells stay as they
-// are), or its type is none the list accepts. Never throws, never hangs, never crashes on
-// hostile input.
+// are), or its type is none the list accepts (".m4a" and ".m4b" are read like ".mp4"). Never
+// throws, never hangs, never crashes on hostile input.
 std::optional<std::array<std::string, 6>> ReadSourceTagCells(const std::string& path);
 
 }  // namespace sonvia
