@@ -1,5 +1,4 @@
 #include <taglib/asffile.h>
-#include <taglib/attachedpictureframe.h>
 #include <taglib/flacpicture.h>
 #include <taglib/mp4file.h>
 #include <taglib/vorbisfile.h>
@@ -10,7 +9,7 @@
 #include "CarriedTags.h"
 #include "CoverPictures.h"
 #include "FileExtension.h"
-#include "Id3v2Edit.h"
+#include "Id3v2Frames.h"
 #include "ReplacementFile.h"
 #include "TaglibSource.h"
 #include "TextRules.h"
@@ -20,36 +19,22 @@ namespace {
 
 using Editor = bool (*)(tags::FdStream&, const CarriedTags&);
 
-// Picture types run from 0 (other) to 20 (publisher logo); anything else is "other".
-int PictureType(const CoverPicture& cover) {
-  return cover.pictureType >= 0 && cover.pictureType <= 20 ? cover.pictureType : 0;
-}
-
 TagLib::ByteVector Bytes(const std::vector<std::uint8_t>& data) {
   return TagLib::ByteVector(reinterpret_cast<const char*>(data.data()),
                             static_cast<unsigned int>(data.size()));
 }
 
 bool EditId3v2(tags::FdStream& stream, const CarriedTags& carried) {
-  TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-  if (!file.isValid()) return false;
-  const TagLib::ID3v2::Version version = tags::Id3v2VersionOf(file);
-  TagLib::ID3v2::Tag& tag = *file.ID3v2Tag(true);
-  if (const auto& cover = carried.cover) {
-    auto frame = std::make_unique<TagLib::ID3v2::AttachedPictureFrame>();
-    frame->setMimeType(tags::FromUtf8(cover->mimeType));
-    frame->setDescription(tags::FromUtf8(cover->description));
-    frame->setType(static_cast<TagLib::ID3v2::AttachedPictureFrame::Type>(PictureType(*cover)));
-    frame->setPicture(Bytes(cover->data));
-    tag.removeFrames("APIC");
-    tag.addFrame(frame.release());
-  }
+  const std::optional<tags::RawId3v2> tag = tags::ReadRawId3v2(stream);
+  if (!tag) return false;
+  std::vector<tags::Id3v2Frame> frames;
+  if (carried.cover) frames.push_back(tags::PictureFrame(*carried.cover, tag->version));
   const std::pair<const char*, const std::string*> texts[] = {
       {"TPE2", &carried.albumArtist}, {"TPOS", &carried.discNumber}, {"TCOM", &carried.composer}};
   for (const auto& [id, text] : texts) {
-    if (!text->empty()) tags::SetTextFrame(tag, id, tags::FromUtf8(*text));
+    if (!text->empty()) frames.push_back(tags::TextFrame(id, *text, tag->version));
   }
-  return tags::SaveId3v2(file, version);
+  return tags::PutId3v2Frames(stream, *tag, frames);
 }
 
 bool EditVorbis(tags::FdStream& stream, const CarriedTags& carried) {
@@ -60,7 +45,8 @@ bool EditVorbis(tags::FdStream& stream, const CarriedTags& carried) {
     auto picture = std::make_unique<TagLib::FLAC::Picture>();
     picture->setMimeType(tags::FromUtf8(cover->mimeType));
     picture->setDescription(tags::FromUtf8(cover->description));
-    picture->setType(static_cast<TagLib::FLAC::Picture::Type>(PictureType(*cover)));
+    picture->setType(
+        static_cast<TagLib::FLAC::Picture::Type>(tags::ValidPictureType(cover->pictureType)));
     picture->setData(Bytes(cover->data));
     comment->removeAllPictures();
     comment->addPicture(picture.release());
@@ -127,7 +113,8 @@ bool EditAsf(tags::FdStream& stream, const CarriedTags& carried) {
     TagLib::ASF::Picture picture;
     picture.setMimeType(tags::FromUtf8(cover->mimeType));
     picture.setDescription(tags::FromUtf8(cover->description));
-    picture.setType(static_cast<TagLib::ASF::Picture::Type>(PictureType(*cover)));
+    picture.setType(
+        static_cast<TagLib::ASF::Picture::Type>(tags::ValidPictureType(cover->pictureType)));
     picture.setPicture(Bytes(cover->data));
     tag->setAttribute("WM/Picture", TagLib::ASF::Attribute(picture));
   }

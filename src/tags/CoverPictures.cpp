@@ -25,7 +25,7 @@ using Pictures = std::vector<CoverPicture>;
 void Add(Pictures& out, const TagLib::ByteVector& data, const TagLib::String& mimeType,
          const TagLib::String& description, int type) {
   if (data.isEmpty() || data.size() > kMaxPictureBytes) return;
-  CoverPicture picture{Utf8(mimeType), Utf8(description), type,
+  CoverPicture picture{Utf8(mimeType), Utf8(description), ValidPictureType(type),
                        std::vector<std::uint8_t>(data.begin(), data.end())};
   if (picture.mimeType.empty()) picture.mimeType = ImageTypeOf(picture.data);
   out.push_back(std::move(picture));
@@ -36,7 +36,8 @@ void FromId3v2(Pictures& out, const TagLib::ID3v2::Tag* tag) {
   for (const TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
     const auto* apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame);
     if (apic != nullptr) {
-      Add(out, apic->picture(), apic->mimeType(), apic->description(), apic->type());
+      Add(out, apic->picture(), apic->mimeType(), apic->description(),
+          static_cast<int>(apic->type()));
     }
   }
 }
@@ -115,6 +116,10 @@ std::optional<CoverPicture> ChooseCover(std::vector<CoverPicture> pictures) {
   const auto front = std::find_if(pictures.begin(), pictures.end(),
                                   [](const CoverPicture& p) { return p.pictureType == 3; });
   return std::move(front != pictures.end() ? *front : pictures.front());
+}
+
+int ValidPictureType(int type) {
+  return type >= 0 && type <= 20 ? type : 0;
 }
 
 std::string ImageTypeOf(const std::vector<std::uint8_t>& data) {

@@ -19,6 +19,9 @@ std::vector<CoverPicture> PicturesIn(TagLib::File& file);
 // The first front cover (type 3), else the first picture; none for an empty list.
 std::optional<CoverPicture> ChooseCover(std::vector<CoverPicture> pictures);
 
+// Picture types run from 0 (other) to 20 (publisher logo); anything else counts as 0.
+int ValidPictureType(int type);
+
 // The image type of picture bytes by their signature ("image/jpeg", "image/png", "image/gif",
 // "image/bmp"); empty when it is none of these.
 std::string ImageTypeOf(const std::vector<std::uint8_t>& data);
