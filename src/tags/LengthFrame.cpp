@@ -19,7 +19,7 @@ std::optional<bool> NeedsLengthFrame(const std::string& path, const tags::Id3v2F
   const std::optional<tags::RawId3v2> tag = tags::ReadRawId3v2(stream);
   if (!tag) return std::nullopt;
   if (!tag->present) return false;
-  const auto same = [&length](const tags::Id3v2Frame& f) { return f.id == "TLEN"; };
+  const auto same = [](const tags::Id3v2Frame& f) { return f.id == "TLEN"; };
   const auto first = std::find_if(tag->frames.begin(), tag->frames.end(), same);
   return first == tag->frames.end() || first->bytes != length.bytes ||
          std::count_if(tag->frames.begin(), tag->frames.end(), same) > 1;

@@ -18,8 +18,8 @@ namespace {
 using Cells = std::array<std::string, 6>;
 
 bool IsOtherSourceType(const std::string& ext) {
-  static const std::set<std::string> types = {".wav",  ".aac",  ".mp4", ".mp1", ".mp2",
-                                              ".aiff", ".flac", ".mpc", ".ape"};
+  static const std::set<std::string> types = {".wav", ".aac",  ".mp4",  ".m4a", ".m4b", ".mp1",
+                                              ".mp2", ".aiff", ".flac", ".mpc", ".ape"};
   return types.count(ext) > 0;
 }
 

@@ -184,6 +184,12 @@ TEST(SourceTagCellsTest, OtherNamesGiveNoCells) {
   }
   EXPECT_EQ(ReadSourceTagCells(dir.Write("UPPER.FLAC", flac)),
             (Cells{"piman", "Silence", "Quod Libet Test Data", "Silence", "2004", "2"}));
+  // ".m4a" and ".m4b" are read like ".mp4".
+  const Bytes m4a = test::ReadFile(RealFile("m4a-aac-ilst.m4a"));
+  for (const char* name : {"a.m4a", "a.M4B"}) {
+    EXPECT_EQ(ReadSourceTagCells(dir.Write(name, m4a)), (Cells{"Test Artist", "", "", "", "", "0"}))
+        << name;
+  }
 }
 
 }  // namespace
