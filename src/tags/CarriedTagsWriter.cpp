@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 
+#include "AsfHeaderCheck.h"
 #include "CarriedTags.h"
 #include "CoverPictures.h"
 #include "FileExtension.h"
@@ -106,6 +107,7 @@ bool EditMp4(tags::FdStream& stream, const CarriedTags& carried) {
 }
 
 bool EditAsf(tags::FdStream& stream, const CarriedTags& carried) {
+  if (!tags::AsfCountsFit(stream)) return false;
   TagLib::ASF::File file(&stream, false);
   TagLib::ASF::Tag* tag = file.isValid() ? file.tag() : nullptr;
   if (tag == nullptr) return false;

@@ -11,6 +11,7 @@
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 
+#include "AsfHeaderCheck.h"
 #include "TaglibTextHandlers.h"
 
 namespace sonvia::tags {
@@ -31,7 +32,10 @@ std::unique_ptr<TagLib::File> Construct(const std::string& ext, TagLib::IOStream
   if (ext == ".mpc") return std::make_unique<MPC::File>(stream, false);
   if (ext == ".ape") return std::make_unique<APE::File>(stream, false);
   if (ext == ".ogg") return std::make_unique<Ogg::Vorbis::File>(stream, false);
-  if (ext == ".wma") return std::make_unique<ASF::File>(stream, false);
+  if (ext == ".wma") {
+    if (!AsfCountsFit(*stream)) return nullptr;
+    return std::make_unique<ASF::File>(stream, false);
+  }
   return nullptr;
 }
 

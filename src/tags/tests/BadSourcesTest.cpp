@@ -200,6 +200,28 @@ TEST(BadSourcesTest, HostileApeTagsAreReadSafely) {
   }
 }
 
+TEST(BadSourcesTest, WmaCountsRunningPastTheEndAreRefused) {
+  // TagLib would read 65535 empty entries past the end of each of these.
+  const TempDir dir;
+  const Bytes extended = testing::ExtendedContentDescription(
+      {testing::StringDescriptor(u"WM/AlbumArtist", u"Ä Künstler")});
+  Bytes counted = extended;
+  counted[24] = 0xFF;
+  counted[25] = 0xFF;
+  const Bytes good = testing::PlausibleWma({extended});
+  const Bytes cut = testing::Prefix(testing::PlausibleWma({counted}), good.size() - 512);
+  EXPECT_EQ(ReadCarriedTags(dir.Write("good.wma", good)).albumArtist, "Ä Künstler");
+  EXPECT_TRUE(ReadCarriedTags(dir.Write("cut.wma", cut)).empty());
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(SONVIA_TESTDATA_DIR) +
+                                                               "/tags/seeds/sourcetags")) {
+    if (!entry.path().filename().string().starts_with("found-wma")) continue;
+    const Bytes seed = test::ReadFile(entry.path().string());
+    const std::string path = dir.Write("found.wma", Bytes(seed.begin() + 1, seed.end()));
+    EXPECT_TRUE(ReadCarriedTags(path).empty()) << entry.path();
+    EXPECT_FALSE(WriteCarriedTags(path, {std::nullopt, "A", "", ""})) << entry.path();
+  }
+}
+
 TEST(BadSourcesTest, HostileId3v2InOtherContainersIsReadSafely) {
   const TempDir dir;
   const Bytes frames = testing::TextFrame(3, "TIT2", "Titel") +
