@@ -32,14 +32,15 @@ CarriedTags ReadCarriedTags(const std::string& sourcePath);
 // and the comments ALBUMARTIST, DISCNUMBER, COMPOSER; ".mp4", ".m4a", ".m4b": covr, aART,
 // disk, ©wrt; ".wma": WM/Picture, WM/AlbumArtist, WM/PartOfSet, WM/Composer; ".wav", ".aac":
 // nothing, true). Empty texts are not written. The tags already in the output stay as they
-// are. Works on a copy beside the output and replaces the output only when everything
-// succeeded: false leaves the output byte for byte as it was.
+// are (ID3v2 frames byte for byte; an ID3v2.2, unsynchronised or extended-header tag is not
+// changed: false). Works on a copy beside the output and replaces the output only when
+// everything succeeded: false leaves the output byte for byte as it was.
 [[nodiscard]] bool WriteCarriedTags(const std::string& outputPath, const CarriedTags& tags);
 
 // lame writes an ID3v2 length frame TLEN of 4294967295 ms (from the WAV stream's unknown
 // length). Sets TLEN of an ".mp3"/".mp2" output to the true length in milliseconds (keeping
-// the ID3v2 version and everything else), with the same copy-and-replace safety. True also
-// when the file has no ID3v2 tag (nothing to fix).
+// the ID3v2 version, the frame's place and everything else), with the same copy-and-replace
+// safety. True also when the file has no ID3v2 tag (nothing to fix), or the right length.
 [[nodiscard]] bool SetLengthFrame(const std::string& mp3Path, std::int64_t milliseconds);
 
 }  // namespace sonvia

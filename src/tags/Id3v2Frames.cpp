@@ -106,11 +106,11 @@ std::optional<RawId3v2> ReadRawId3v2(FdStream& stream) {
   if (stream.Failed()) return std::nullopt;
   RawId3v2 tag;
   if (header.size() < 10 || !header.startsWith("ID3")) return tag;
-  const auto flags = static_cast<std::uint8_t>(header[5]);
-  const std::optional<std::uint32_t> size = SyncSafe(header, 6);
   tag.version = header[3];
   tag.revision = header[4];
   tag.flags = header[5];
+  const auto flags = static_cast<std::uint8_t>(tag.flags);
+  const std::optional<std::uint32_t> size = SyncSafe(header, 6);
   if ((tag.version != 3 && tag.version != 4) ||
       (flags & (kUnsynchronised | kExtendedHeader | kFooter)) || !size ||
       *size > stream.length() - 10) {
@@ -144,6 +144,7 @@ Id3v2Frame TextFrame(const char* id, const std::string& utf8, int version) {
 }
 
 bool PutId3v2Frames(FdStream& stream, const RawId3v2& tag, const std::vector<Id3v2Frame>& frames) {
+  if (frames.empty()) return true;
   const TagLib::ByteVector area = FrameArea(tag, frames);
   const std::int64_t oldBody = tag.present ? tag.size - 10 : 0;
   if (tag.present && area.size() <= oldBody) {

@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::array<std::string, 13> kExtensions = {
-      ".flac", ".mp4", ".m4a", ".aac", ".wav", ".aiff", ".mp1",
-      ".mp2",  ".mpc", ".ape", ".mp3", ".ogg", ".wma"};
+  static const std::array<std::string, 13> kExtensions = {".flac", ".mp4", ".m4a", ".aac", ".wav",
+                                                          ".aiff", ".mp1", ".mp2", ".mpc", ".ape",
+                                                          ".mp3",  ".ogg", ".wma"};
   if (size == 0) return 0;
   const std::string path =
       sonvia::fuzz::WriteInput(data + 1, size - 1, kExtensions[data[0] % kExtensions.size()]);
