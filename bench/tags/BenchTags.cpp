@@ -1,7 +1,7 @@
-// Reads the tag cells of 10,000 files (copies of sample files of the design's four kinds) with
-// the design's readers, and of 10,000 FLAC and M4A files with TagLib (ReadSourceTagCells), and
-// prints files per second; for the design's readers also what each file cost in opens, reads
-// and bytes read.
+// Reads the tag cells of 10,000 files (copies of sample files of four kinds) with the ID3, Ogg
+// and WMA readers, and of 10,000 FLAC and M4A files with TagLib (ReadSourceTagCells), and
+// prints files per second; for the ID3, Ogg and WMA readers also what each file cost in opens,
+// reads and bytes read.
 
 #include <unistd.h>
 
@@ -114,7 +114,7 @@ void Run(const char* title, std::vector<Kind>& kinds, const fs::path& dir) {
 }  // namespace
 
 int main() {
-  std::vector<Kind> design = {
+  std::vector<Kind> own = {
       {"id3v2", "mp3-id3v23-latin1-nonascii-tagonly.mp3", ".mp3", 2500, sonvia::ReadTagCells, {}},
       {"id3v1", "mp3-id3v11-only.mp3", ".mp3", 2500, sonvia::ReadTagCells, {}},
       {"ogg", "ogg-vorbis-utf8-nonascii.ogg", ".ogg", 2500, sonvia::ReadTagCells, {}},
@@ -125,12 +125,12 @@ int main() {
       {"m4a", "m4a-aac-ilst.m4a", ".m4a", 5000, sonvia::ReadSourceTagCells, {}},
   };
   const ScratchDir dir;
-  for (std::vector<Kind>* kinds : {&design, &taglib}) {
+  for (std::vector<Kind>* kinds : {&own, &taglib}) {
     for (Kind& kind : *kinds) {
       if (!MakeCopies(dir.Path(), kind)) return 1;
     }
   }
-  Run("bench_tags: ReadTagCells (the design's readers)", design, dir.Path());
+  Run("bench_tags: ReadTagCells (the ID3, Ogg and WMA readers)", own, dir.Path());
   Run("bench_tags: ReadSourceTagCells (TagLib)", taglib, dir.Path());
   return 0;
 }

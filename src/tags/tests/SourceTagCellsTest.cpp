@@ -124,7 +124,7 @@ TEST(SourceTagCellsTest, RealFilesGiveTheirCells) {
   }
 }
 
-TEST(SourceTagCellsTest, Mp3WmaAndOggAreReadExactlyAsTheDesignsReadersDo) {
+TEST(SourceTagCellsTest, Mp3WmaAndOggAreReadExactlyAsReadTagCellsReadsThem) {
   for (const auto& entry : std::filesystem::directory_iterator(
            std::filesystem::path(RealFile("mp3-notags.mp3")).parent_path())) {
     const std::string path = entry.path().string();
