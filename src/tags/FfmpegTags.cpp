@@ -15,9 +15,7 @@ namespace {
 // The FFmpeg demuxers each extension may be read with.
 const char* DemuxersFor(const std::string& ext) {
   static const std::map<std::string, const char*> demuxers = {
-      {".wav", "wav"},   {".aac", "aac"},      {".mp4", "mov"}, {".m4a", "mov"},
-      {".m4b", "mov"},   {".mp1", "mp3"},      {".mp2", "mp3"}, {".aiff", "aiff"},
-      {".flac", "flac"}, {".mpc", "mpc,mpc8"}, {".ape", "ape"}};
+      {".mp4", "mov"}, {".m4a", "mov"}, {".m4b", "mov"}};
   const auto it = demuxers.find(ext);
   return it == demuxers.end() ? nullptr : it->second;
 }

@@ -127,6 +127,22 @@ TEST(BadSourcesTest, TaggedFilesCutShortAnywhereAreReadSafely) {
   }
 }
 
+TEST(BadSourcesTest, FoundInputsAreReadSafely) {
+  // Inputs the fuzzer found: a WAV file whose INFO chunk claims 4 GB, WMA headers whose counts
+  // run past the end.
+  const TempDir dir;
+  static const char* const kTypes[] = {".flac", ".mp4", ".m4a", ".aac", ".wav", ".aiff", ".mp1",
+                                       ".mp2",  ".mpc", ".ape", ".mp3", ".ogg", ".wma"};
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(SONVIA_TESTDATA_DIR) +
+                                                               "/tags/seeds/sourcetags")) {
+    if (!entry.path().filename().string().starts_with("found-")) continue;
+    const Bytes seed = test::ReadFile(entry.path().string());
+    ASSERT_FALSE(seed.empty());
+    ExpectHarmless(dir.Write(std::string("found") + kTypes[seed[0] % 13],
+                             Bytes(seed.begin() + 1, seed.end())));
+  }
+}
+
 TEST(BadSourcesTest, HostileFlacMetadataIsReadSafely) {
   const TempDir dir;
   const Bytes comment = testing::VorbisCommentData({"TITLE=Titel", "ARTIST=Künstler"});
