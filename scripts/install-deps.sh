@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev
-  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libtag1-dev
   lame vorbis-tools ffmpeg
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev

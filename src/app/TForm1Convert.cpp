@@ -71,9 +71,9 @@ cv::EncoderSettings TForm1::CurrentEncoderSettings() const {
 
 cv::Conversion TForm1::MakeConversion(int formatIndex, const QString& source,
                                       const QString& output) const {
-  cv::Conversion c = cv::MakeConversion(static_cast<cv::OutputFormat>(formatIndex),
-                                        CurrentEncoderSettings(), source.toStdString(),
-                                        output.toStdString(), ToTagTexts(TagTexts(CurrentIndex + 1)));
+  cv::Conversion c = cv::MakeConversion(
+      static_cast<cv::OutputFormat>(formatIndex), CurrentEncoderSettings(), source.toStdString(),
+      output.toStdString(), ToTagTexts(TagTexts(CurrentIndex + 1)));
   c.carryOverTags = form2_->cbCarryOverTags->isChecked();
   return c;
 }

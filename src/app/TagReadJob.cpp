@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "TagFilling.h"
+#include "SourceTagCells.h"
 
 namespace sonvia {
 namespace {
@@ -38,7 +38,7 @@ void TagReadJob::Work(const std::stop_token& stop) {
       if (next_ == paths_.size()) return;
       index = next_++;
     }
-    Cells cells = ReadTagCells(paths_[index]);
+    Cells cells = ReadSourceTagCells(paths_[index]);
     {
       const std::lock_guard lock(mutex_);
       results_[index] = std::move(cells);

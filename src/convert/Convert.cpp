@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "CarriedTags.h"
 #include "DecodeStream.h"
 #include "OutputCheck.h"
 #include "OutputRegistry.h"
@@ -78,6 +79,19 @@ double Seconds(const DecodeStream& stream, std::uint64_t bytes) {
   return static_cast<double>(bytes) / frameBytes / stream.rate();
 }
 
+// What the encoders leave to be done on the finished file: the true length frame of an MP3 or
+// MP2 (lame writes 4294967295 ms), and the cover and further tags of the source. A failure here
+// leaves the output as the encoder wrote it.
+void FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path) {
+  if (c.format == OutputFormat::Mp3 || c.format == OutputFormat::Mp2) {
+    const auto ms = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
+    static_cast<void>(SetLengthFrame(path, ms));
+  }
+  if (!c.carryOverTags) return;
+  const CarriedTags carried = ReadCarriedTags(c.source);
+  if (!carried.empty()) static_cast<void>(WriteCarriedTags(path, carried));
+}
+
 // Why a finished output cannot count as converted; empty when it holds all the sound.
 std::string CheckOutput(const DecodeStream& stream, const std::string& path, OutputFormat format) {
   const double delivered = Seconds(stream, stream.position());
@@ -121,6 +135,7 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
     result.incompleteRemoved = temp->Remove();
     return result;
   }
+  if (written.ok) FinishTags(c, *stream, temp->path());
   std::string reason = written.ok ? CheckOutput(*stream, temp->path(), c.format) : written.reason;
   if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
   if (!reason.empty()) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include "RegularFile.h"
+
 namespace sonvia::tags {
 namespace {
 
@@ -48,16 +50,10 @@ bool FileReader::Open(const std::string& path) {
   fd_ = -1;
   size_ = 0;
   windowLen_ = 0;
-  if (path.empty() || path.find('\0') != std::string::npos) return false;
-  // Non-blocking, so that a FIFO under the name cannot hang the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
+  UniqueFd fd = OpenRegularFile(path, O_RDONLY);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
+  if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) return false;
+  fd_ = fd.Release();
   size_ = static_cast<std::int64_t>(st.st_size);
   g_opens.fetch_add(1, std::memory_order_relaxed);
   return true;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "FileExtension.h"
 #include "ID3v1.h"
 #include "ID3v2.h"
 #include "OggVorbis.h"
@@ -13,21 +14,6 @@ namespace sonvia {
 namespace {
 
 using Cells = std::array<std::string, 6>;
-
-// The extension of the file name (from its last dot, dot included), A to Z lower-cased.
-std::string Extension(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string::npos
-                                    ? std::string_view(path)
-                                    : std::string_view(path).substr(slash + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  std::string ext(name.substr(dot));
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ext;
-}
 
 // A text ends at its first NUL in a cell, as it did in the original's text controls.
 std::string Cell(std::string_view text) {
@@ -67,7 +53,7 @@ std::optional<Cells> OggCells(const std::string& path) {
 }  // namespace
 
 std::optional<Cells> ReadTagCells(const std::string& path) {
-  const std::string ext = Extension(path);
+  const std::string ext = tags::LowerExtension(path);
   if (ext == ".mp3") return Mp3Cells(path);
   if (ext == ".wma") return WmaCells(path);
   if (ext == ".ogg") return OggCells(path);

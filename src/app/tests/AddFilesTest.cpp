@@ -8,7 +8,7 @@
 
 #include "AppFixture.h"
 #include "TForm2.h"
-#include "TagFilling.h"
+#include "SourceTagCells.h"
 
 namespace sonvia::test {
 namespace {
@@ -42,7 +42,7 @@ class AddFiles : public AppTest {
   // What the readers give for path: the row the table must show for it.
   static QStringList Expected(const QString& path) {
     QStringList cells = {QFileInfo(path).fileName()};
-    const auto read = ReadTagCells(path.toStdString());
+    const auto read = ReadSourceTagCells(path.toStdString());
     for (int c = 0; c < 6; ++c)
       cells << (read ? QString::fromStdString((*read)[c]) : QString());
     return cells;

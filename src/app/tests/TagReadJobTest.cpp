@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TagFilling.h"
+#include "SourceTagCells.h"
 
 namespace sonvia {
 namespace {
@@ -31,7 +31,7 @@ TEST(TagReadJob, GivesWhatTheReadersGiveInFileOrder) {
   while (taken < paths.size() && std::chrono::steady_clock::now() < deadline) {
     const std::size_t ready = job.WaitForResults(taken, std::chrono::milliseconds(100));
     for (std::size_t i = taken; i < taken + ready; ++i)
-      ASSERT_EQ(job.TakeResult(i), ReadTagCells(paths[i])) << paths[i];
+      ASSERT_EQ(job.TakeResult(i), ReadSourceTagCells(paths[i])) << paths[i];
     taken += ready;
   }
   EXPECT_EQ(taken, paths.size());

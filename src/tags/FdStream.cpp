@@ -1,0 +1,169 @@
+#include "FdStream.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <vector>
+
+namespace sonvia::tags {
+namespace {
+
+constexpr std::int64_t kChunk = 1 << 20;
+
+// Reads up to size bytes at pos, retrying after interruptions; the count read, -1 on an error.
+std::int64_t PreadFully(int fd, std::int64_t pos, char* out, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd, out + done, size - done, static_cast<off_t>(pos + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+}  // namespace
+
+FdStream::FdStream(UniqueFd fd, std::string name, bool writable)
+    : fd_(std::move(fd)), name_(std::move(name)), writable_(writable) {
+  struct stat st {};
+  if (!fd_.Valid() || ::fstat(fd_.Get(), &st) != 0) {
+    fd_ = UniqueFd();
+    failed_ = true;
+    return;
+  }
+  size_ = static_cast<std::int64_t>(st.st_size);
+}
+
+TagLib::ByteVector FdStream::readBlock(unsigned long length) {
+  if (!isOpen() || pos_ >= size_ || length == 0) return {};
+  // A size field of a hostile file asks for more than there is: never more than the rest,
+  // and never more than a ByteVector can hold.
+  const std::uint64_t limit = std::min<std::uint64_t>(static_cast<std::uint64_t>(size_ - pos_),
+                                                      std::numeric_limits<unsigned int>::max());
+  const auto count = static_cast<unsigned int>(std::min<std::uint64_t>(length, limit));
+  TagLib::ByteVector block(count);
+  const std::int64_t got = PreadFully(fd_.Get(), pos_, block.data(), count);
+  if (got < 0) {
+    failed_ = true;
+    return {};
+  }
+  block.resize(static_cast<unsigned int>(got));
+  pos_ += got;
+  return block;
+}
+
+void FdStream::writeBlock(const TagLib::ByteVector& data) {
+  if (!WriteAt(pos_, data.data(), data.size())) return;
+  pos_ += data.size();
+  size_ = std::max(size_, pos_);
+}
+
+void FdStream::insert(const TagLib::ByteVector& data, unsigned long start, unsigned long replace) {
+  if (!writable_ || start > static_cast<std::uint64_t>(size_)) {
+    failed_ = true;
+    return;
+  }
+  const auto begin = static_cast<std::int64_t>(start);
+  const std::int64_t oldTail = begin + static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                           replace, static_cast<std::uint64_t>(size_ - begin)));
+  const std::int64_t newTail = begin + data.size();
+  if (oldTail != newTail) MoveTail(oldTail, newTail);
+  if (WriteAt(begin, data.data(), data.size())) pos_ = newTail;
+}
+
+void FdStream::removeBlock(unsigned long start, unsigned long length) {
+  if (!writable_ || start > static_cast<std::uint64_t>(size_)) {
+    failed_ = true;
+    return;
+  }
+  const auto begin = static_cast<std::int64_t>(start);
+  const auto count = static_cast<std::int64_t>(
+      std::min<std::uint64_t>(length, static_cast<std::uint64_t>(size_ - begin)));
+  MoveTail(begin + count, begin);
+  pos_ = begin;
+}
+
+void FdStream::seek(long offset, Position p) {
+  std::int64_t base = 0;
+  if (p == Current) base = pos_;
+  if (p == End) base = size_;
+  // A seek before the start fails and leaves the position, as fseek does.
+  if (offset < -base) return;
+  pos_ = offset > std::numeric_limits<std::int64_t>::max() - base
+             ? std::numeric_limits<std::int64_t>::max()
+             : base + offset;
+}
+
+void FdStream::truncate(long length) {
+  if (!writable_ || length < 0) {
+    failed_ = true;
+    return;
+  }
+  Resize(length);
+}
+
+bool FdStream::SyncAndClose() {
+  if (!isOpen()) return false;
+  const bool synced = !writable_ || ::fsync(fd_.Get()) == 0;
+  const bool closed = fd_.Close();
+  return !failed_ && synced && closed;
+}
+
+bool FdStream::WriteAt(std::int64_t pos, const char* data, std::size_t size) {
+  if (!writable_ || !isOpen() ||
+      pos > std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(size)) {
+    failed_ = true;
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put =
+        ::pwrite(fd_.Get(), data + done, size - done, static_cast<off_t>(pos + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      failed_ = true;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  size_ = std::max<std::int64_t>(size_, pos + static_cast<std::int64_t>(size));
+  return true;
+}
+
+void FdStream::MoveTail(std::int64_t from, std::int64_t to) {
+  if (from == to || failed_) return;
+  const std::int64_t tail = std::max<std::int64_t>(0, size_ - from);
+  const std::int64_t newSize = to + tail;
+  std::vector<char> buffer(
+      static_cast<std::size_t>(std::min(kChunk, std::max<std::int64_t>(tail, 1))));
+  // Growing moves the last chunk first, shrinking the first chunk first, so that no byte is
+  // overwritten before it has been moved.
+  for (std::int64_t done = 0; done < tail && !failed_;) {
+    const std::int64_t n = std::min<std::int64_t>(kChunk, tail - done);
+    const std::int64_t offset = to > from ? tail - done - n : done;
+    if (PreadFully(fd_.Get(), from + offset, buffer.data(), static_cast<std::size_t>(n)) != n) {
+      failed_ = true;
+      return;
+    }
+    if (!WriteAt(to + offset, buffer.data(), static_cast<std::size_t>(n))) return;
+    done += n;
+  }
+  if (newSize < size_) Resize(newSize);
+  size_ = newSize;
+}
+
+void FdStream::Resize(std::int64_t size) {
+  if (failed_ || ::ftruncate(fd_.Get(), static_cast<off_t>(size)) != 0) {
+    failed_ = true;
+    return;
+  }
+  size_ = size;
+  pos_ = std::min(pos_, size_);
+}
+
+}  // namespace sonvia::tags
