@@ -188,11 +188,31 @@ void DecodeStream::Finish(bool failed) {
 }
 
 void DecodeStream::Convert(const AVFrame& frame) {
+  if (IsDeliverable(frame)) {
+    // Already interleaved in the output format: copied as it is, no resampler pass.
+    FlushResampler();
+    swr_.reset();
+    AppendBytes(frame.data[0], static_cast<std::size_t>(frame.nb_samples) * frameBytes_);
+    return;
+  }
   if (!ConfigureResampler(frame)) {
     Finish(true);
     return;
   }
   AppendConverted(const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
+}
+
+bool DecodeStream::IsDeliverable(const AVFrame& frame) const {
+  return frame.format == outFormat_ && frame.sample_rate == static_cast<int>(rate_) &&
+         frame.ch_layout.nb_channels == outLayout_.channels() &&
+         (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
+          av_channel_layout_compare(&frame.ch_layout, outLayout_.get()) == 0);
+}
+
+void DecodeStream::AppendBytes(const std::uint8_t* data, std::size_t size) {
+  if (pending_.size() < pendingEnd_ + size) pending_.resize(pendingEnd_ + size);
+  std::memcpy(pending_.data() + pendingEnd_, data, size);
+  pendingEnd_ += size;
 }
 
 bool DecodeStream::ConfigureResampler(const AVFrame& frame) {

@@ -55,6 +55,8 @@ class DecodeStream {
   void OnDecodeError();
   void Finish(bool failed);
   void Convert(const AVFrame& frame);
+  bool IsDeliverable(const AVFrame& frame) const;
+  void AppendBytes(const std::uint8_t* data, std::size_t size);
   bool ConfigureResampler(const AVFrame& frame);
   void FlushResampler();
   void AppendConverted(const std::uint8_t** in, int inSamples);
