@@ -193,6 +193,13 @@ Error CheckCombinations(const CliOptions& o, bool besideSource, bool output) {
 
 }  // namespace
 
+std::vector<std::string> LongOptionNames() {
+  std::vector<std::string> names;
+  for (const OptionSpec& spec : Specs())
+    names.emplace_back(spec.longName);
+  return names;
+}
+
 std::optional<QualityRange> QualityRangeOf(OutputFormat format) {
   switch (format) {
     case OutputFormat::Mp3:

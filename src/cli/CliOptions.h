@@ -41,7 +41,10 @@ struct CliOptions {
 // files; "--" ends the options.
 [[nodiscard]] CliOptions ParseCliOptions(const std::vector<std::string>& args);
 
-// The kbit/s ranges and quality ranges of each format, as the settings dialog offers them.
+// Every long option's name, without its "--".
+std::vector<std::string> LongOptionNames();
+
+// The range of --quality for format (its control's scale); nothing for WAV.
 struct QualityRange {
   int minimum;
   int maximum;
