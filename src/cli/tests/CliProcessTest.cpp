@@ -194,5 +194,12 @@ TEST_F(CliTest, HelpManualPageAndCompletionNameEveryOption) {
   EXPECT_EQ(version.out, VersionText());
 }
 
+TEST_F(CliTest, ProgramLinksNoQt) {
+  const RunResult r = RunProgram("readelf", {"--dynamic", kProgram});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "libavformat")) << r.out;
+  EXPECT_FALSE(Contains(r.out, "libQt")) << r.out;
+}
+
 }  // namespace
 }  // namespace sonvia::cli::test
