@@ -80,7 +80,7 @@ bool Batch::Pull() {
   while (auto item = inputs_.Next()) {
     if (!item->source) {
       ++totals_.failed;
-      report_.Failed({}, item->problem);
+      report_.Failed({0, item->input, {}}, item->problem);
       continue;
     }
     // An output this run wrote, found again by the walk, is no source.

@@ -61,9 +61,11 @@ Handler Number(std::optional<int> CliOptions::*field, const char* name, int min,
   };
 }
 
-Handler Flag(bool CliOptions::*field) {
+// An option without a value that sets field to value.
+template <typename Field, typename Value>
+Handler Set(Field CliOptions::*field, Value value) {
   return [=](CliOptions& o, const std::string&) -> Error {
-    o.*field = true;
+    o.*field = value;
     return std::nullopt;
   };
 }
@@ -100,49 +102,30 @@ Error AddTag(CliOptions& o, const std::string& v) {
   return std::nullopt;
 }
 
-Handler Action(CliOptions::Action action) {
-  return [=](CliOptions& o, const std::string&) -> Error {
-    o.action = action;
-    return std::nullopt;
-  };
-}
-
 const std::vector<OptionSpec>& Specs() {
   static const std::vector<OptionSpec> specs = {
-      {"help", 'h', false, Action(CliOptions::Action::ShowHelp)},
-      {"version", 'V', false, Action(CliOptions::Action::ShowVersion)},
+      {"help", 'h', false, Set(&CliOptions::action, CliOptions::Action::ShowHelp)},
+      {"version", 'V', false, Set(&CliOptions::action, CliOptions::Action::ShowVersion)},
       {"settings", 0, true, Text(&CliOptions::settingsFile)},
       {"format", 'f', true, SetFormat},
       {"output", 'o', true, Text(&CliOptions::outDir)},
-      {"beside-source", 0, false,
-       [](CliOptions& o, const std::string&) -> Error {
-         o.outDir = kSourceFolderToken;
-         return std::nullopt;
-       }},
+      {"beside-source", 0, false, Set(&CliOptions::outDir, std::string(kSourceFolderToken))},
       {"mask", 0, true, Text(&CliOptions::mask)},
-      {"keep-names", 0, false, Flag(&CliOptions::keepNames)},
+      {"keep-names", 0, false, Set(&CliOptions::keepNames, true)},
       {"bitrate", 'b', true, Number(&CliOptions::bitrate, "--bitrate", 1, 10000)},
       {"quality", 'q', true, Number(&CliOptions::quality, "--quality", 0, 500)},
       {"aac-container", 0, true, SetContainer},
       {"jobs", 'j', true, Number(&CliOptions::jobs, "--jobs", 0, 64)},
-      {"delete-source", 0, false,
-       [](CliOptions& o, const std::string&) -> Error {
-         o.deleteSource = true;
-         return std::nullopt;
-       }},
-      {"keep-source", 0, false,
-       [](CliOptions& o, const std::string&) -> Error {
-         o.deleteSource = false;
-         return std::nullopt;
-       }},
-      {"skip-existing", 0, false, Flag(&CliOptions::skipExisting)},
-      {"dry-run", 0, false, Flag(&CliOptions::dryRun)},
+      {"delete-source", 0, false, Set(&CliOptions::deleteSource, true)},
+      {"keep-source", 0, false, Set(&CliOptions::deleteSource, false)},
+      {"skip-existing", 0, false, Set(&CliOptions::skipExisting, true)},
+      {"dry-run", 0, false, Set(&CliOptions::dryRun, true)},
       {"tag", 0, true, AddTag},
-      {"no-carry-over", 0, false, Flag(&CliOptions::noCarryOver)},
-      {"keep-tree", 0, false, Flag(&CliOptions::keepTree)},
+      {"no-carry-over", 0, false, Set(&CliOptions::noCarryOver, true)},
+      {"keep-tree", 0, false, Set(&CliOptions::keepTree, true)},
       {"from-list", 0, true, Text(&CliOptions::fromList)},
-      {"quiet", 0, false, Flag(&CliOptions::quiet)},
-      {"json", 0, false, Flag(&CliOptions::json)},
+      {"quiet", 0, false, Set(&CliOptions::quiet, true)},
+      {"json", 0, false, Set(&CliOptions::json, true)},
   };
   return specs;
 }

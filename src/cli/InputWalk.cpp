@@ -25,7 +25,7 @@ Kind KindOf(const std::string& path) {
 }
 
 InputWalk::Item Problem(const std::string& path, const std::string& text) {
-  return {std::nullopt, path + ": " + text};
+  return {std::nullopt, path, text};
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ InputWalk::InputWalk(std::vector<std::string> inputs) : inputs_(std::move(inputs
 std::optional<InputWalk::Item> InputWalk::NextOfFolder() {
   if (auto path = walk_->Next()) {
     walkFound_ = true;
-    return Item{Source{*path, walkRoot_}, {}};
+    return Item{Source{*path, walkRoot_}, {}, {}};
   }
   const bool found = walkFound_;
   walk_.reset();
@@ -72,7 +72,7 @@ std::optional<InputWalk::Item> InputWalk::Next() {
       case Kind::Other:
         return Problem(input, "Ist keine Datei und kein Ordner.");
       case Kind::File:
-        return Item{Source{input, std::filesystem::path(input).parent_path().string()}, {}};
+        return Item{Source{input, std::filesystem::path(input).parent_path().string()}, {}, {}};
       case Kind::Folder:
         walk_.emplace(input);
         walkRoot_ = input;

@@ -28,7 +28,8 @@ class InputWalk {
   explicit InputWalk(std::vector<std::string> inputs);
 
   struct Item {
-    std::optional<Source> source;  // else a problem
+    std::optional<Source> source;  // else a problem with input
+    std::string input;
     std::string problem;
   };
   // The next source or problem; nothing after the last.

@@ -16,7 +16,8 @@ void Emit(const JsonObject& object) {
 JsonObject Event(const char* name, const EntryInfo& entry) {
   JsonObject object;
   object.Add("event", name);
-  if (entry.number > 0) object.Add("index", entry.number).Add("source", entry.source);
+  if (entry.number > 0) object.Add("index", entry.number);
+  object.Add("source", entry.source);
   if (!entry.output.empty()) object.Add("output", entry.output);
   return object;
 }
@@ -66,8 +67,9 @@ void JsonReport::Failed(const EntryInfo& entry, const std::string& reason) {
   JsonObject event = Event("failed", entry);
   event.Add("reason", reason);
   Emit(event);
-  const std::string where = entry.number > 0 ? Printable(entry.source) + ": " : std::string();
-  std::fputs(("sonvia-convert: " + where + Printable(reason) + "\n").c_str(), stderr);
+  std::fputs(
+      ("sonvia-convert: " + Printable(entry.source) + ": " + Printable(reason) + "\n").c_str(),
+      stderr);
 }
 
 void JsonReport::Cancelled(const EntryInfo& entry, bool incompleteRemoved) {

@@ -49,7 +49,7 @@ class Report {
   virtual void Progress(const ProgressSnapshot& snapshot) = 0;
   virtual void Converted(const EntryInfo& entry, double audioSeconds) = 0;
   virtual void Skipped(const EntryInfo& entry) = 0;
-  // number 0: an input that gave no source.
+  // number 0: an input (entry.source) that gave no source.
   virtual void Failed(const EntryInfo& entry, const std::string& reason) = 0;
   virtual void Cancelled(const EntryInfo& entry, bool incompleteRemoved) = 0;
   virtual void Note(const EntryInfo& entry, const std::string& text) = 0;

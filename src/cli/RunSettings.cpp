@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "BitrateTables.h"
@@ -19,59 +20,53 @@ int NearestBitrateIndex(std::span<const int> table, int kbps) {
   return best;
 }
 
-void ApplyBitrate(EncoderSettings& s, OutputFormat format, int kbps) {
-  const int general = NearestBitrateIndex(kGeneralBitrates, kbps);
+namespace {
+
+// The controls a format's --bitrate and --quality set: the mode radio group with the item of
+// each mode, the bitrate list (its table) and the quality slider.
+struct FormatControls {
+  int EncoderSettings::*mode;
+  int bitrateMode;
+  int EncoderSettings::*bitrate;
+  bool mp2Table;
+  int qualityMode;
+  int EncoderSettings::*quality;
+};
+
+std::optional<FormatControls> ControlsOf(OutputFormat format) {
+  using S = EncoderSettings;
   switch (format) {
     case OutputFormat::Mp3:
-      s.rgMP3Mode = 0;
-      s.cbMP3Bitrate = general;
-      break;
+      return FormatControls{&S::rgMP3Mode, 0, &S::cbMP3Bitrate, false, 2, &S::JvxSlider1};
     case OutputFormat::Ogg:
-      s.rgOGGMode = 2;
-      s.cbOGGConstantBitrate = general;
-      break;
+      return FormatControls{&S::rgOGGMode, 2, &S::cbOGGConstantBitrate, false, 0, &S::JvxSlider2};
     case OutputFormat::Wma:
-      s.rgWMAMode = 0;
-      s.cbWMAConstantBitrate = general;
-      break;
+      return FormatControls{&S::rgWMAMode, 0, &S::cbWMAConstantBitrate, false, 1, &S::JvxSlider3};
     case OutputFormat::Aac:
-      s.rgAACMode = 1;
-      s.cbAACAverageBitrate = general;
-      break;
+      return FormatControls{&S::rgAACMode, 1, &S::cbAACAverageBitrate, false, 0, &S::JvxSlider4};
     case OutputFormat::Mp2:
-      s.rgMP2Mode = 0;
-      s.cbMP2ConstantBitrate = NearestBitrateIndex(kMp2Bitrates, kbps);
-      break;
+      return FormatControls{&S::rgMP2Mode, 0, &S::cbMP2ConstantBitrate, true, 1, &S::JvxSlider5};
     case OutputFormat::Wav:
       break;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void ApplyBitrate(EncoderSettings& s, OutputFormat format, int kbps) {
+  const auto c = ControlsOf(format);
+  if (!c) return;
+  s.*(c->mode) = c->bitrateMode;
+  s.*(c->bitrate) = c->mp2Table ? NearestBitrateIndex(kMp2Bitrates, kbps)
+                                : NearestBitrateIndex(kGeneralBitrates, kbps);
 }
 
 void ApplyQuality(EncoderSettings& s, OutputFormat format, int quality) {
-  switch (format) {
-    case OutputFormat::Mp3:
-      s.rgMP3Mode = 2;
-      s.JvxSlider1 = quality;
-      break;
-    case OutputFormat::Ogg:
-      s.rgOGGMode = 0;
-      s.JvxSlider2 = quality;
-      break;
-    case OutputFormat::Wma:
-      s.rgWMAMode = 1;
-      s.JvxSlider3 = quality;
-      break;
-    case OutputFormat::Aac:
-      s.rgAACMode = 0;
-      s.JvxSlider4 = quality;
-      break;
-    case OutputFormat::Mp2:
-      s.rgMP2Mode = 1;
-      s.JvxSlider5 = quality;
-      break;
-    case OutputFormat::Wav:
-      break;
-  }
+  const auto c = ControlsOf(format);
+  if (!c) return;
+  s.*(c->mode) = c->qualityMode;
+  s.*(c->quality) = quality;
 }
 
 int JobsFor(int wanted) {

@@ -56,7 +56,7 @@ void TextReport::Skipped(const EntryInfo& entry) {
 
 void TextReport::Failed(const EntryInfo& entry, const std::string& reason) {
   if (entry.number > 0) Out(Printable(entry.source) + ": Es ist ein Fehler aufgetreten!");
-  Err(entry.number > 0 ? Printable(entry.source) + ": " + reason : Printable(reason));
+  Err(Printable(entry.source) + ": " + Printable(reason));
 }
 
 void TextReport::Cancelled(const EntryInfo& entry, bool incompleteRemoved) {
