@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < files; ++i) {
     const std::string source = in + "/batch" + std::to_string(i) + ".flac";
     Shell("ffmpeg -v error -y -f lavfi -i 'sine=frequency=440:duration=" +
-          std::to_string(minutes * 60) + "' -f lavfi -i 'anoisesrc=d=" +
           std::to_string(minutes * 60) +
+          "' -f lavfi -i 'anoisesrc=d=" + std::to_string(minutes * 60) +
           ":a=0.05' -filter_complex amerge=inputs=2 -ac 2 -ar 44100 -c:a flac '" + source + "'");
   }
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
   const double audio = files * minutes * 60.0;
   std::printf("%d x FLAC -> MP3 (CBR 128), %u cores\n", files, cores);
   std::printf("  sonvia-convert -j automatic %7.1f x realtime (%.2f s)\n", audio / many, many);
-  std::printf("  xargs -P %-2u ffmpeg | lame  %7.1f x realtime (%.2f s)\n", cores,
-              audio / refBest, refBest);
+  std::printf("  xargs -P %-2u ffmpeg | lame  %7.1f x realtime (%.2f s)\n", cores, audio / refBest,
+              refBest);
   std::printf("  ratio (sonvia / reference)  %7.3f\n", refBest / many);
   std::printf("  sonvia-convert -j 1         %7.1f x realtime (%.2f s), speed-up %.2f\n",
               audio / one, one, one / many);
