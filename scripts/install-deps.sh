@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth imagemagick fonts-dejavu-core
   librsvg2-bin desktop-file-utils appstream dpkg-dev
+  python3
 )
 missing=()
 for p in "${packages[@]}"; do
