@@ -11,6 +11,7 @@ packages=(
   xvfb xauth imagemagick fonts-dejavu-core fonts-dejavu-extra
   qt6-translations-l10n
   librsvg2-bin desktop-file-utils appstream dpkg-dev
+  python3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -184,5 +184,24 @@ TEST_F(InstallTest, InstalledWindowConvertsWithTheInstalledEncoders) {
   EXPECT_NE(r.out.find("[  PASSED  ]"), std::string::npos) << r.out;
 }
 
+TEST_F(InstallTest, InstalledConvertRunsWithoutADisplayAndFindsTheInstalledEncoders) {
+  const std::vector<std::string> noDisplay = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+  const RunResult version = RunElsewhere("bin/sonvia-convert", {"--version"}, noDisplay);
+  EXPECT_EQ(version.exitCode, 0) << version.err;
+  EXPECT_EQ(version.out, "sonvia-convert " SONVIA_VERSION "\n");
+  const std::string source = elsewhere_.toStdString() + "/ton.wav";
+  ASSERT_EQ(RunProgram("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.5", source})
+                .exitCode,
+            0);
+  for (const char* format : {"aac", "mp2"}) {
+    const RunResult r = RunElsewhere(
+        "bin/sonvia-convert",
+        {"ton.wav", "-f", format, "--aac-container", "aac", "--keep-names", "-o", "."}, noDisplay);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  }
+  EXPECT_TRUE(QFile::exists(elsewhere_ + "/ton.aac"));
+  EXPECT_TRUE(QFile::exists(elsewhere_ + "/ton.mp2"));
+}
+
 }  // namespace
 }  // namespace sonvia::test

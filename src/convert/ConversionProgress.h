@@ -8,8 +8,9 @@ namespace sonvia::convert {
 
 // Progress of one running conversion, written by its thread and read by any other.
 struct ConversionProgress {
-  std::atomic<std::uint64_t> position{0};  // decoded bytes so far
-  std::atomic<std::uint64_t> length{0};    // decoded bytes in all; 0 when unknown
+  std::atomic<std::uint64_t> position{0};        // decoded bytes so far
+  std::atomic<std::uint64_t> length{0};          // decoded bytes in all; 0 when unknown
+  std::atomic<std::uint64_t> bytesPerSecond{0};  // of the decoded sound; 0 until it is open
   // Called on the conversion's thread after every block, when set before the conversion
   // starts (tests hold a conversion at a known point with it).
   std::function<void(std::uint64_t position)> afterBlock;

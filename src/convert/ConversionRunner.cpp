@@ -57,7 +57,8 @@ std::vector<ConversionRunner::Running> ConversionRunner::Progress() const {
   for (const auto& job : jobs_) {
     if (job->ended) continue;
     running.push_back({job->id, job->progress.position.load(std::memory_order_relaxed),
-                       job->progress.length.load(std::memory_order_relaxed)});
+                       job->progress.length.load(std::memory_order_relaxed),
+                       job->progress.bytesPerSecond.load(std::memory_order_relaxed)});
   }
   return running;
 }

@@ -33,6 +33,7 @@ class ConversionRunner {
     int id;
     std::uint64_t position;
     std::uint64_t length;
+    std::uint64_t bytesPerSecond;  // 0 until the source is open
   };
   // The conversions not yet ended, in the order they were started.
   std::vector<Running> Progress() const;

@@ -117,6 +117,9 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
   std::unique_ptr<DecodeStream> stream = stamp ? DecodeStream::Open(c.source, options) : nullptr;
   if (!stream) return Failure("Die Quelldatei kann nicht geöffnet werden.");
   progress.length.store(stream->length(), std::memory_order_relaxed);
+  const std::uint64_t bytesPerSecond =
+      std::uint64_t{stream->rate()} * stream->channels() * stream->bitsPerSample() / 8;
+  progress.bytesPerSecond.store(bytesPerSecond, std::memory_order_relaxed);
 
   if (reservation.refused(c)) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
   const std::string& target = reservation.path();
@@ -128,6 +131,7 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
 
   ConversionResult result;
   result.source = *stamp;
+  result.bytesPerSecond = bytesPerSecond;
   const Written written = WriteOutput(c, *stream, temp->path(), progress, stop);
   result.delivered = stream->position();
   if (written.cancelled) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Conversion.h"
+#include "SettingValues.h"
 
 namespace sonvia::convert {
 
@@ -17,7 +18,11 @@ struct EncoderSettings {
   int rgWMAMode = 0, cbWMAConstantBitrate = 0, JvxSlider3 = 0, cbWMAChannels = 0;
   int rgAACMode = 0, JvxSlider4 = 10, cbAACAverageBitrate = 0, cbAACOutFormat = 0;
   int rgMP2Mode = 0, cbMP2ConstantBitrate = 0, JvxSlider5 = 1, cbMP2Channels = 0;
+  bool operator==(const EncoderSettings&) const = default;
 };
+
+// The encoder settings as a settings file's values put them into the dialog's controls.
+EncoderSettings EncoderSettingsFrom(const SettingValues& values);
 
 // The conversion of source into output in format, with the encoder options the settings give
 // (bitrates from their list indices by the table of the format) and the six tag cells.

@@ -1,0 +1,249 @@
+#include "CliOptions.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <functional>
+#include <string_view>
+
+#include "Naming.h"
+
+namespace sonvia::cli {
+namespace {
+
+using convert::OutputFormat;
+using Error = std::optional<std::string>;
+using Handler = std::function<Error(CliOptions&, const std::string&)>;
+
+struct OptionSpec {
+  std::string_view longName;
+  char shortName;
+  bool takesValue;
+  Handler handle;
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// The index of text (any letter case) in names.
+template <std::size_t N>
+std::optional<int> IndexIn(const std::array<std::string_view, N>& names, const std::string& text) {
+  const auto it = std::find(names.begin(), names.end(), Lower(text));
+  if (it == names.end()) return std::nullopt;
+  return static_cast<int>(it - names.begin());
+}
+
+constexpr std::array<std::string_view, 6> kFormats = {"mp3", "wav", "wma", "ogg", "aac", "mp2"};
+constexpr std::array<std::string_view, 4> kContainers = {"aac", "mp4", "m4a", "m4b"};
+constexpr std::array<std::string_view, 6> kTagFields = {"artist", "title", "album",
+                                                        "genre",  "year",  "track"};
+
+std::optional<int> WholeNumber(const std::string& text) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+Handler Number(std::optional<int> CliOptions::*field, const char* name, int min, int max) {
+  return [=](CliOptions& o, const std::string& v) -> Error {
+    const auto n = WholeNumber(v);
+    if (!n || *n < min || *n > max) {
+      return std::string(name) + " erwartet eine ganze Zahl von " + std::to_string(min) + " bis " +
+             std::to_string(max) + ", nicht \"" + v + "\".";
+    }
+    o.*field = *n;
+    return std::nullopt;
+  };
+}
+
+// An option without a value that sets field to value.
+template <typename Field, typename Value>
+Handler Set(Field CliOptions::*field, Value value) {
+  return [=](CliOptions& o, const std::string&) -> Error {
+    o.*field = value;
+    return std::nullopt;
+  };
+}
+
+Handler Text(std::optional<std::string> CliOptions::*field) {
+  return [=](CliOptions& o, const std::string& v) -> Error {
+    o.*field = v;
+    return std::nullopt;
+  };
+}
+
+Error SetFormat(CliOptions& o, const std::string& v) {
+  const auto index = IndexIn(kFormats, v);
+  if (!index) return "--format kennt mp3, wav, wma, ogg, aac und mp2, nicht \"" + v + "\".";
+  o.format = static_cast<OutputFormat>(*index);
+  return std::nullopt;
+}
+
+Error SetContainer(CliOptions& o, const std::string& v) {
+  o.aacContainer = IndexIn(kContainers, v);
+  if (!o.aacContainer) return "--aac-container kennt aac, mp4, m4a und m4b, nicht \"" + v + "\".";
+  return std::nullopt;
+}
+
+Error AddTag(CliOptions& o, const std::string& v) {
+  const std::size_t eq = v.find('=');
+  const auto field = eq == std::string::npos ? std::nullopt : IndexIn(kTagFields, v.substr(0, eq));
+  if (!field) {
+    return "--tag erwartet FELD=WERT mit FELD artist, title, album, genre, year oder track, "
+           "nicht \"" +
+           v + "\".";
+  }
+  o.tags.emplace_back(*field, v.substr(eq + 1));
+  return std::nullopt;
+}
+
+const std::vector<OptionSpec>& Specs() {
+  static const std::vector<OptionSpec> specs = {
+      {"help", 'h', false, Set(&CliOptions::action, CliOptions::Action::ShowHelp)},
+      {"version", 'V', false, Set(&CliOptions::action, CliOptions::Action::ShowVersion)},
+      {"settings", 0, true, Text(&CliOptions::settingsFile)},
+      {"format", 'f', true, SetFormat},
+      {"output", 'o', true, Text(&CliOptions::outDir)},
+      {"beside-source", 0, false, Set(&CliOptions::outDir, std::string(kSourceFolderToken))},
+      {"mask", 0, true, Text(&CliOptions::mask)},
+      {"keep-names", 0, false, Set(&CliOptions::keepNames, true)},
+      {"bitrate", 'b', true, Number(&CliOptions::bitrate, "--bitrate", 1, 10000)},
+      {"quality", 'q', true, Number(&CliOptions::quality, "--quality", 0, 500)},
+      {"aac-container", 0, true, SetContainer},
+      {"jobs", 'j', true, Number(&CliOptions::jobs, "--jobs", 0, 64)},
+      {"delete-source", 0, false, Set(&CliOptions::deleteSource, true)},
+      {"keep-source", 0, false, Set(&CliOptions::deleteSource, false)},
+      {"skip-existing", 0, false, Set(&CliOptions::skipExisting, true)},
+      {"dry-run", 0, false, Set(&CliOptions::dryRun, true)},
+      {"tag", 0, true, AddTag},
+      {"no-carry-over", 0, false, Set(&CliOptions::noCarryOver, true)},
+      {"keep-tree", 0, false, Set(&CliOptions::keepTree, true)},
+      {"from-list", 0, true, Text(&CliOptions::fromList)},
+      {"quiet", 0, false, Set(&CliOptions::quiet, true)},
+      {"json", 0, false, Set(&CliOptions::json, true)},
+  };
+  return specs;
+}
+
+const OptionSpec* FindLong(std::string_view name) {
+  for (const OptionSpec& spec : Specs()) {
+    if (spec.longName == name) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* FindShort(char name) {
+  for (const OptionSpec& spec : Specs()) {
+    if (spec.shortName != 0 && spec.shortName == name) return &spec;
+  }
+  return nullptr;
+}
+
+CliOptions Failed(std::string error) {
+  CliOptions failed;
+  failed.action = CliOptions::Action::Fail;
+  failed.error = std::move(error);
+  return failed;
+}
+
+// Rules between options, checked once all are read.
+Error CheckCombinations(const CliOptions& o, bool besideSource, bool output) {
+  if (besideSource && output) return "--output und --beside-source schließen sich aus.";
+  if (o.mask && o.keepNames) return "--mask und --keep-names schließen sich aus.";
+  if (o.quiet && o.json) return "--quiet und --json schließen sich aus.";
+  if (o.bitrate && o.quality) return "--bitrate und --quality schließen sich aus.";
+  if (o.mask && o.mask->find('/') != std::string::npos)
+    return "--mask darf kein \"/\" enthalten: Ausgabedateien entstehen nur im Ausgabeordner.";
+  if (o.outDir && o.outDir->empty()) return "--output braucht einen Ordner.";
+  const OutputFormat format = o.format.value_or(OutputFormat::Mp3);
+  if (o.bitrate && format == OutputFormat::Wav) return "WAV hat keine Bitrate (--bitrate).";
+  if (o.quality) {
+    const auto range = QualityRangeOf(format);
+    if (!range) return "WAV hat keine Qualitätsstufe (--quality).";
+    if (*o.quality < range->minimum || *o.quality > range->maximum) {
+      return "--quality geht für dieses Format von " + std::to_string(range->minimum) + " bis " +
+             std::to_string(range->maximum) + ".";
+    }
+  }
+  if (o.inputs.empty() && !o.fromList) return "Keine Dateien oder Ordner angegeben.";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> LongOptionNames() {
+  std::vector<std::string> names;
+  for (const OptionSpec& spec : Specs())
+    names.emplace_back(spec.longName);
+  return names;
+}
+
+std::optional<QualityRange> QualityRangeOf(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::Mp3:
+      return QualityRange{0, 9};
+    case OutputFormat::Ogg:
+    case OutputFormat::Wma:
+      return QualityRange{0, 100};
+    case OutputFormat::Aac:
+      return QualityRange{10, 500};
+    case OutputFormat::Mp2:
+      return QualityRange{1, 99};
+    case OutputFormat::Wav:
+      break;
+  }
+  return std::nullopt;
+}
+
+CliOptions ParseCliOptions(const std::vector<std::string>& args) {
+  CliOptions o;
+  bool besideSource = false;
+  bool output = false;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      if (!arg.empty()) o.inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const bool isLong = arg[1] == '-';
+    const std::size_t eq = isLong ? arg.find('=') : std::string::npos;
+    const std::string name =
+        isLong ? arg.substr(2, eq == std::string::npos ? eq : eq - 2) : arg.substr(1, 1);
+    const OptionSpec* spec = isLong ? FindLong(name) : FindShort(arg[1]);
+    if (!spec)
+      return Failed("Unbekannte Option: " + (isLong ? arg.substr(0, eq) : arg.substr(0, 2)));
+    const std::string shown = "--" + std::string(spec->longName);
+    std::string value;
+    if (spec->takesValue) {
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+      } else if (!isLong && arg.size() > 2) {
+        value = arg.substr(2);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return Failed(shown + " braucht einen Wert.");
+      }
+    } else if (eq != std::string::npos || (!isLong && arg.size() > 2)) {
+      return Failed(shown + " nimmt keinen Wert.");
+    }
+    besideSource = besideSource || spec->longName == "beside-source";
+    output = output || spec->longName == "output";
+    if (auto error = spec->handle(o, value)) return Failed(*error);
+    if (o.action != CliOptions::Action::Run) return o;
+  }
+  if (auto error = CheckCombinations(o, besideSource, output)) return Failed(*error);
+  return o;
+}
+
+}  // namespace sonvia::cli

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Conversion.h"
+
+namespace sonvia::cli {
+
+// What sonvia-convert's command line asks for. Unset values come from the settings file.
+struct CliOptions {
+  enum class Action { Run, ShowHelp, ShowVersion, Fail };
+  Action action = Action::Run;
+  std::string error;  // Fail: what is wrong
+
+  std::vector<std::string> inputs;  // files and folders, as given
+  std::optional<std::string> fromList;
+  std::optional<std::string> settingsFile;
+
+  std::optional<convert::OutputFormat> format;
+  std::optional<std::string> outDir;  // a folder, or the token for --beside-source
+  std::optional<std::string> mask;    // --mask; naming by mask
+  bool keepNames = false;             // naming by the source's name
+  std::optional<int> bitrate;
+  std::optional<int> quality;
+  std::optional<int> aacContainer;  // cbAACOutFormat
+  std::optional<int> jobs;          // 0: as many as there are cores
+  std::optional<bool> deleteSource;
+  std::vector<std::pair<int, std::string>> tags;  // tag column (0 artist .. 5 track), text
+  bool noCarryOver = false;
+  bool keepTree = false;
+  bool skipExisting = false;
+  bool dryRun = false;
+  bool quiet = false;
+  bool json = false;
+};
+
+// Reads the arguments (without the program's name). Options may stand before and after the
+// files; "--" ends the options.
+[[nodiscard]] CliOptions ParseCliOptions(const std::vector<std::string>& args);
+
+// Every long option's name, without its "--".
+std::vector<std::string> LongOptionNames();
+
+// The range of --quality for format (its control's scale); nothing for WAV.
+struct QualityRange {
+  int minimum;
+  int maximum;
+};
+std::optional<QualityRange> QualityRangeOf(convert::OutputFormat format);
+
+}  // namespace sonvia::cli

@@ -1,0 +1,101 @@
+#include "JsonReport.h"
+
+#include <cstdio>
+
+#include "Json.h"
+#include "ProgressText.h"
+
+namespace sonvia::cli {
+namespace {
+
+void Emit(const JsonObject& object) {
+  std::fputs((object.Text() + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+JsonObject Event(const char* name, const EntryInfo& entry) {
+  JsonObject object;
+  object.Add("event", name);
+  if (entry.number > 0) object.Add("index", entry.number);
+  object.Add("source", entry.source);
+  if (!entry.output.empty()) object.Add("output", entry.output);
+  return object;
+}
+
+}  // namespace
+
+void JsonReport::Planned(const EntryInfo& entry, const std::string& remark) {
+  JsonObject event = Event("planned", entry);
+  event.Add("exists", !remark.empty());
+  Emit(event);
+}
+
+void JsonReport::Started(const EntryInfo& entry) {
+  Emit(Event("started", entry));
+}
+
+void JsonReport::Progress(const ProgressSnapshot& s) {
+  std::string running = "[";
+  for (const RunningFile& file : s.running) {
+    if (running.size() > 1) running += ',';
+    running += JsonObject().Add("index", file.number).Add("percent", file.percent).Text();
+  }
+  running += "]";
+  JsonObject event;
+  event.Add("event", "progress")
+      .Add("percent", s.overallPercent)
+      .Add("done", s.ended)
+      .Add("total", s.found)
+      .Add("total_known", s.allFound)
+      .Add("speed", s.speed);
+  if (s.secondsLeft) event.Add("seconds_left", *s.secondsLeft);
+  event.AddRaw("running", running);
+  Emit(event);
+}
+
+void JsonReport::Converted(const EntryInfo& entry, double audioSeconds) {
+  JsonObject event = Event("done", entry);
+  event.Add("message", "Datei erfolgreich konvertiert.").Add("audio_seconds", audioSeconds);
+  Emit(event);
+}
+
+void JsonReport::Skipped(const EntryInfo& entry) {
+  Emit(Event("skipped", entry));
+}
+
+void JsonReport::Failed(const EntryInfo& entry, const std::string& reason) {
+  JsonObject event = Event("failed", entry);
+  event.Add("reason", reason);
+  Emit(event);
+  std::fputs(
+      ("sonvia-convert: " + Printable(entry.source) + ": " + Printable(reason) + "\n").c_str(),
+      stderr);
+}
+
+void JsonReport::Cancelled(const EntryInfo& entry, bool incompleteRemoved) {
+  JsonObject event = Event("cancelled", entry);
+  event.Add("incomplete_removed", incompleteRemoved);
+  Emit(event);
+}
+
+void JsonReport::Note(const EntryInfo& entry, const std::string& text) {
+  JsonObject event = Event("note", entry);
+  event.Add("text", text);
+  Emit(event);
+}
+
+void JsonReport::Finished(const Totals& t, int exitCode, int signal) {
+  JsonObject event;
+  event.Add("event", "summary")
+      .Add("converted", t.converted)
+      .Add("failed", t.failed)
+      .Add("skipped", t.skipped)
+      .Add("cancelled", t.cancelled)
+      .Add("audio_seconds", t.audioSeconds)
+      .Add("seconds", t.wallSeconds)
+      .Add("interrupted", signal != 0)
+      .Add("exit_status", exitCode);
+  Emit(event);
+}
+
+}  // namespace sonvia::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "LiveBlock.h"
+#include "Report.h"
+
+namespace sonvia::cli {
+
+// The run for people: one line per finished file on standard output, each failure with its
+// reason on standard error. On a terminal, a line per running conversion and an overall line
+// below them, redrawn in place. Quiet: only the errors.
+class TextReport : public Report {
+ public:
+  TextReport(bool terminal, bool quiet);
+
+  void Planned(const EntryInfo& entry, const std::string& remark) override;
+  void Started(const EntryInfo&) override {}
+  void Progress(const ProgressSnapshot& snapshot) override;
+  void Converted(const EntryInfo& entry, double audioSeconds) override;
+  void Skipped(const EntryInfo& entry) override;
+  void Failed(const EntryInfo& entry, const std::string& reason) override;
+  void Cancelled(const EntryInfo& entry, bool incompleteRemoved) override;
+  void Note(const EntryInfo& entry, const std::string& text) override;
+  void Finished(const Totals& totals, int exitCode, int signal) override;
+
+ private:
+  void Out(const std::string& line);
+  void Err(const std::string& line);
+  std::unique_ptr<LiveBlock> block_;  // on a terminal only
+  bool quiet_;
+};
+
+}  // namespace sonvia::cli

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sonvia::convert {
+
+// True for the twelve source types the file dialog offers, by extension in any letter case.
+bool IsSupportedSource(const std::string& path);
+
+// The supported files of a folder and its sub-folders, as a drop on the window adds them, found
+// one at a time: in the order of their full paths, hidden files and folders skipped, links to
+// files taken, links to folders not followed, unreadable files and folders left out. Only the
+// folders on the way to the current file are held in memory.
+class FolderWalk {
+ public:
+  // root: a folder path without a trailing '/'.
+  explicit FolderWalk(std::string root);
+
+  // False when the root folder could not be listed.
+  bool opened() const { return opened_; }
+  // The next file's path (root followed by the names below it); nothing after the last.
+  std::optional<std::string> Next();
+
+ private:
+  struct Entry {
+    std::string name;
+    bool folder;
+  };
+  struct Level {
+    std::string path;
+    std::vector<Entry> entries;  // sorted
+    std::size_t next = 0;
+  };
+  static std::optional<Level> List(const std::string& path);
+
+  std::vector<Level> levels_;
+  bool opened_ = false;
+};
+
+}  // namespace sonvia::convert
