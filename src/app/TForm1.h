@@ -162,7 +162,8 @@ class TForm1 : public QWidget {
   void Connect();
   void SetBatchControlsEnabled(bool enabled);
   bool PrepareOutputFolder();
-  QString OutputPathFor(int index);
+  QString OutputFolderFor(int index) const;
+  QString OutputPathFor(int index, const QString& folder);
   void RunBatch();
   void PumpBatch();
   void StartEntries();

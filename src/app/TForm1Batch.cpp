@@ -18,7 +18,10 @@
 
 #include "BatchState.h"
 #include "FileIdentity.h"
+#include "OutputNaming.h"
+#include "OutputTree.h"
 #include "Platform.h"
+#include "SourceDeletion.h"
 #include "TForm1.h"
 #include "TForm2.h"
 
@@ -126,14 +129,23 @@ void TForm1::StartEntries() {
 bool TForm1::StartEntry(int index, std::string* refusal) {
   BatchState& b = *batch_;
   CurrentIndex = index;
-  const QString output = OutputPathFor(index);  // may show the warning box
+  const QString folder = OutputFolderFor(index);
+  const QString output = OutputPathFor(index, folder);  // may show the warning box
   CurrentOutputFile = output;
-  const QString folder = QString::fromStdString(
-      sonvia::OutputFolder(OutDir->text().toStdString(), b.sources[index].toStdString()));
-  // Whatever the mask and the tags say, nothing is written outside the output folder.
-  if (!sonvia::LiesInside(folder.toStdString(), output.toStdString())) {
+  const std::string base =
+      sonvia::OutputFolder(OutDir->text().toStdString(), b.sources[index].toStdString());
+  // Whatever the mask, the tags and the tree say, nothing is written outside the output folder.
+  if (!sonvia::LiesInside(base, output.toStdString())) {
     *refusal = "Der Name der Ausgabedatei führt aus dem Ausgabeordner hinaus.";
     return false;
+  }
+  // The source's folders below the one it was added from, made as needed inside the output
+  // folder (never by a tag: only the tree's own folders are made).
+  if (folder.toStdString() != base) {
+    if (auto error = cv::MakeFoldersInside(base, folder.toStdString())) {
+      *refusal = *error;
+      return false;
+    }
   }
   // Never over a source of this batch; " (2)"... when an earlier entry has the name.
   const auto reserved = b.registry->Reserve(output.toStdString());
@@ -154,27 +166,33 @@ bool TForm1::StartEntry(int index, std::string* refusal) {
   return true;
 }
 
-QString TForm1::OutputPathFor(int i) {
+QString TForm1::OutputFolderFor(int i) const {
+  const std::string outDir = OutDir->text().toStdString();
   const std::string source = batch_->sources[i].toStdString();
-  const sonvia::TagRow tags = TagTexts(i + 1);
-  const bool byMask = form2_->rbNamingMask->isChecked();
-  bool warned = false;
-  if ((tags[0].empty() || tags[1].empty()) && byMask && form2_->cbWarnIfLessInfo->isChecked()) {
-    platform().RestoreIfMinimised();
-    platform().ShowMessage(
-        QStringLiteral("Titel Nr %1 hat anscheinend wenige oder keine Tag-Angabe.\r"
-                       "Die Datei wird nach der Quelldatei benannt...")
-            .arg(i + 1),
-        QStringLiteral("Information"), sonvia::MessageIcon::Information);
-    warned = true;
+  const std::string folder = sonvia::OutputFolder(outDir, source);
+  // Beside each source the tree is kept anyway.
+  if (!form2_->cbKeepFolderTree->isChecked() || outDir == sonvia::kSourceFolderToken) {
+    return QString::fromStdString(folder);
   }
-  const std::string name =
-      !byMask || warned ? sonvia::BaseNameOf(source)
-                        : sonvia::ApplyNamingMask(form2_->NamingMask->text().toStdString(), tags);
-  const std::string folder = sonvia::OutputFolder(OutDir->text().toStdString(), source);
+  return QString::fromStdString(
+      cv::TreeOutputFolder(folder, batch_->roots[i].toStdString(), source));
+}
+
+QString TForm1::OutputPathFor(int i, const QString& folder) {
+  const std::string source = batch_->sources[i].toStdString();
+  const sonvia::NamingRules rules{form2_->rbNamingMask->isChecked(),
+                                  form2_->NamingMask->text().toStdString(),
+                                  form2_->cbWarnIfLessInfo->isChecked()};
   const std::string ext =
       sonvia::OutputExtension(batch_->format, form2_->cbAACOutFormat->currentIndex());
-  return QString::fromStdString(sonvia::OutputPathOf(folder, name, ext, source));
+  const sonvia::OutputName name =
+      sonvia::NameOutput(rules, folder.toStdString(), source, TagTexts(i + 1), ext);
+  if (name.fellBack) {
+    platform().RestoreIfMinimised();
+    platform().ShowMessage(QString::fromStdString(sonvia::FewTagsNote(i + 1, "\r")),
+                           QStringLiteral("Information"), sonvia::MessageIcon::Information);
+  }
+  return QString::fromStdString(name.path);
 }
 
 void TForm1::TakeEndedEntries() {
@@ -216,12 +234,9 @@ void TForm1::EndEntry(int index, const cv::ConversionResult& result) {
 }
 
 void TForm1::DeleteSource(int index, const cv::ConversionResult& result) {
-  const std::string source = batch_->sources[index].toStdString();
-  // Only the very file that was converted: not one put in its place meanwhile, and never an
-  // output of this batch.
-  const auto now = cv::StampOf(source);
-  if (!now || !(*now == result.source) || batch_->registry->IsOutput(source)) return;
-  std::remove(source.c_str());
+  // Only the very file that was converted, never a folder; a failure is ignored.
+  static_cast<void>(cv::DeleteConvertedSource(batch_->sources[index].toStdString(), result.source,
+                                              *batch_->registry));
 }
 
 void TForm1::FinishCancel() {

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "Platform.h"
+#include "SourceWalk.h"
 #include "TForm1.h"
 
 using sonvia::platform;
@@ -47,15 +48,6 @@ QStringList FileFilters() {
                                              QString::fromLatin1(t.patterns));
   }
   return filters;
-}
-
-bool IsSupported(const QString& path) {
-  static const QStringList kPatterns =
-      QString::fromLatin1(kFileTypes[kAllSupported].patterns).split(QLatin1Char(' '));
-  const QString name = QFileInfo(path).fileName();
-  return std::any_of(kPatterns.begin(), kPatterns.end(), [&](const QString& p) {
-    return name.endsWith(p.mid(1), Qt::CaseInsensitive);
-  });
 }
 
 // The row of the selected entry, or -1. The current row alone is no selection: a click below
@@ -177,17 +169,13 @@ std::pair<QStringList, QStringList> TForm1::ExpandDropped(const QStringList& pat
       }
       continue;
     }
-    QStringList found;
-    QDirIterator it(path, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      QString file = it.next();
-      if (IsSupported(file)) found << file;
-    }
-    std::sort(found.begin(), found.end());
-    files << found;
+    // The same walk as sonvia-convert's: hidden files and links to folders left out.
     const QString root = QDir::cleanPath(info.absoluteFilePath());
-    for (qsizetype k = 0; k < found.size(); ++k)
+    sonvia::convert::FolderWalk walk(root.toStdString());
+    while (const auto file = walk.Next()) {
+      files << QString::fromStdString(*file);
       roots << root;
+    }
   }
   return {files, roots};
 }

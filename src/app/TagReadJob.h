@@ -29,7 +29,8 @@ class TagReadJob {
   // Waits at most timeout for file index to be read. Returns how many files from index on have
   // been read (0 when it is not read yet, or past the end).
   std::size_t WaitForResults(std::size_t index, std::chrono::milliseconds timeout);
-  // The cells of a file that WaitForResults counted (what ReadSourceTagCells gives); taken only once.
+  // The cells of a file that WaitForResults counted (what ReadSourceTagCells gives); taken only
+  // once.
   Cells TakeResult(std::size_t index);
 
  private:
