@@ -156,7 +156,8 @@ bool TForm1::StartEntry(int index, std::string* refusal) {
   cv::Conversion conversion =
       MakeConversion(b.format, b.sources[index], QString::fromStdString(*reserved));
   conversion.registry = b.registry;
-  conversion.decoderThreads = b.jobs > 1 ? 1 : 0;
+  conversion.decoderThreads =
+      cv::DecoderThreadsFor(std::min(b.jobs, static_cast<int>(b.sources.size())));
   std::function<void(std::uint64_t)> hook;
   if (afterBlockForTests) {
     hook = [this, index](std::uint64_t position) { afterBlockForTests(index, position); };

@@ -116,6 +116,7 @@ bool TForm1::RunAndWait(cv::Conversion conversion) {
   CurrentOutputFile = QString::fromStdString(conversion.output);
   shownProgress_ = {};
   const bool wav = conversion.format == cv::OutputFormat::Wav;
+  conversion.decoderThreads = cv::DecoderThreadsFor(1);
   cv::ConversionRunner runner([this] { WakeFromAnyThread(); });
   runner.Start(CurrentIndex, std::move(conversion));
   ticker_.start();

@@ -183,7 +183,7 @@ void Batch::StartEntry(Entry entry) {
                          ToTagTexts(entry.tags));
   conversion.registry = registry_;
   conversion.carryOverTags = settings_.carryOverTags;
-  conversion.decoderThreads = settings_.jobs > 1 ? 1 : 0;
+  conversion.decoderThreads = convert::DecoderThreadsFor(settings_.jobs);
   const int number = entry.info.number;
   report_.Started(entry.info);
   running_.emplace(number, std::move(entry));

@@ -34,10 +34,15 @@ struct Conversion {
   WmaOptions wma;
   TagTexts tags;              // the six cells
   bool carryOverTags = true;  // cover and further tags of the source into the output
-  int decoderThreads = 0;     // 0: as many as the decoder likes
+  int decoderThreads = 0;     // 0: as many as the decoder likes (see DecoderThreadsFor)
   // Shared by the conversions of one batch: sources, reserved and written outputs. Optional;
   // when set, output must have been reserved there (OutputRegistry::Reserve).
   std::shared_ptr<OutputRegistry> registry;
 };
+
+// Decoder threads for each of `atOnce` conversions running side by side: the cores shared out,
+// at least one, and at most four (beyond that a frame-threaded decoder spends more on handing
+// frames between its threads than it gains).
+int DecoderThreadsFor(int atOnce);
 
 }  // namespace sonvia::convert

@@ -87,7 +87,10 @@ void FinishTags(const Conversion& c, const DecodeStream& stream, const std::stri
     const auto ms = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
     static_cast<void>(SetLengthFrame(path, ms));
   }
-  if (!c.carryOverTags) return;
+  // WAV and ADTS AAC files carry no tags.
+  const bool tagless =
+      c.format == OutputFormat::Wav || (c.format == OutputFormat::Aac && c.aac.outFormatIndex == 0);
+  if (!c.carryOverTags || tagless) return;
   const CarriedTags carried = ReadCarriedTags(c.source);
   if (!carried.empty()) static_cast<void>(WriteCarriedTags(path, carried));
 }

@@ -20,7 +20,9 @@ int WavFile::Create(const std::string& path) {
   size_ = 0;
   file_.reset(std::fopen(path.c_str(), "wb"));
   if (!file_) return errno != 0 ? errno : EIO;
-  std::setvbuf(file_.get(), nullptr, _IOFBF, kBufferSize);
+  // A buffer of our own: given none, the C library takes its small default whatever the size.
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  std::setvbuf(file_.get(), buffer_.get(), _IOFBF, kBufferSize);
   return 0;
 }
 

@@ -25,6 +25,7 @@ class WavFile {
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
+  std::unique_ptr<char[]> buffer_;  // before file_: it outlives the stream that uses it
   std::unique_ptr<std::FILE, Closer> file_;
   std::string path_;
   std::uint64_t size_ = 0;
