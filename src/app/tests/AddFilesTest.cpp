@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "AppFixture.h"
-#include "TForm2.h"
 #include "SourceTagCells.h"
+#include "TForm2.h"
 
 namespace sonvia::test {
 namespace {

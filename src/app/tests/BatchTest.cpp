@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <csignal>
 
-#include "AppFixture.h"
+#include "BatchFixture.h"
 #include "BlockGate.h"
 #include "TForm2.h"
 
@@ -21,37 +21,17 @@ namespace {
 
 const QString kDone = QStringLiteral("Vorgang erfolgreich beendet.");
 
-class Batch : public AppTest {
+class Batch : public BatchTestBase {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
-    out_ = MakeDir("out");
-    f1()->OutDir->setText(out_);
-    f1()->cbFormat->setCurrentIndex(1);  // WAV
-    f2()->seParallelJobs->setValue(1);   // one conversion at a time, as designed
+    BatchTestBase::SetUp();
+    f2()->seParallelJobs->setValue(1);  // one conversion at a time, as designed
     f1()->afterBlockForTests = [this](int entry, std::uint64_t position) {
       gate_.OnBlock(entry, position);
     };
-    connect_ =
-        QObject::connect(f1()->FileList->model(), &QAbstractItemModel::dataChanged,
-                         [this](const QModelIndex& index) { marks_ << index.data().toString(); });
-  }
-  void TearDown() override {
-    QObject::disconnect(connect_);
-    AppTest::TearDown();
-  }
-  // A short WAV tone at dir/name.
-  QString Tone(const QString& name, double seconds = 0.3) {
-    QString path = Path(name);
-    MakeTone(path, seconds, 44100, 2);
-    return path;
   }
   void Convert() { f1()->BitBtn1->click(); }
-  QStringList OutFiles() const { return QDir(out_).entryList(QDir::Files, QDir::Name); }
 
-  QString out_;
-  QStringList marks_;
-  QMetaObject::Connection connect_;
   BlockGate gate_;
 };
 

@@ -11,20 +11,17 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include "AppFixture.h"
+#include "BatchFixture.h"
 #include "TForm2.h"
 
 namespace sonvia::test {
 namespace {
 
 // A music library dropped as one folder comes out as the same tree of folders.
-class KeepTree : public AppTest {
+class KeepTree : public BatchTestBase {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
-    out_ = MakeDir("out");
-    f1()->OutDir->setText(out_);
-    f1()->cbFormat->setCurrentIndex(1);  // WAV
+    BatchTestBase::SetUp();
     f2()->rbNamingNoChange->setChecked(true);
     f2()->cbKeepFolderTree->setChecked(true);
     library_ = MakeDir("Musik");
@@ -50,7 +47,7 @@ class KeepTree : public AppTest {
     f1()->BitBtn1->click();
   }
 
-  QString out_, library_;
+  QString library_;
 };
 
 TEST_F(KeepTree, ADroppedTreeConvertsIntoTheSameTreeAndASingleFileIntoTheFolderItself) {

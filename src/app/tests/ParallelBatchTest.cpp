@@ -18,7 +18,7 @@
 #include <mutex>
 #include <set>
 
-#include "AppFixture.h"
+#include "BatchFixture.h"
 #include "StubEncoder.h"
 #include "TForm2.h"
 
@@ -55,32 +55,12 @@ class Meeting {
   bool released_ = false;
 };
 
-class ParallelBatch : public AppTest {
+class ParallelBatch : public BatchTestBase {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
-    out_ = MakeDir("out");
-    f1()->OutDir->setText(out_);
-    f1()->cbFormat->setCurrentIndex(1);  // WAV
+    BatchTestBase::SetUp();
     f2()->seParallelJobs->setValue(4);
-    connect_ = QObject::connect(f1()->FileList->model(), &QAbstractItemModel::dataChanged,
-                                [this](const QModelIndex& i) { marks_ << i.data().toString(); });
   }
-  void TearDown() override {
-    QObject::disconnect(connect_);
-    AppTest::TearDown();
-  }
-  QString Tone(const QString& name, double seconds) {
-    QString path = Path(name);
-    MakeTone(path, seconds, 44100, 2);
-    return path;
-  }
-  QStringList OutFiles() const {
-    return QDir(out_).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-  }
-  QString out_;
-  QStringList marks_;
-  QMetaObject::Connection connect_;
 };
 
 TEST_F(ParallelBatch, FourAtOnceMarkEveryEntryDeleteJustTheConvertedAndKeepNamesApart) {

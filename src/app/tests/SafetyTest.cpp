@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <csignal>
 
-#include "AppFixture.h"
+#include "BatchFixture.h"
 #include "BlockGate.h"
 #include "TForm2.h"
 
@@ -27,34 +27,17 @@ namespace {
 // What a batch may do to the files a user owns: never delete a source for an output that is
 // short, partial, missing or not its own; never write outside the output folder; never leave a
 // partial file under a final name.
-class Safety : public AppTest {
+class Safety : public BatchTestBase {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
-    out_ = MakeDir("out");
-    f1()->OutDir->setText(out_);
-    f1()->cbFormat->setCurrentIndex(1);  // WAV
+    BatchTestBase::SetUp();
     f2()->seParallelJobs->setValue(1);
     f2()->cbDeleteAfterConverting->setChecked(true);
     f2()->rbNamingNoChange->setChecked(true);
     f1()->afterBlockForTests = [this](int entry, std::uint64_t position) {
       if (onBlock) onBlock(entry, position);
     };
-    connect_ = QObject::connect(f1()->FileList->model(), &QAbstractItemModel::dataChanged,
-                                [this](const QModelIndex& i) { marks_ << i.data().toString(); });
     qputenv("PATH", QByteArray(SONVIA_BIN_DIR) + ":" + qgetenv("PATH"));
-  }
-  void TearDown() override {
-    QObject::disconnect(connect_);
-    AppTest::TearDown();
-  }
-  QString Tone(const QString& name, double seconds) {
-    QString path = Path(name);
-    MakeTone(path, seconds, 44100, 2);
-    return path;
-  }
-  QStringList OutFiles() const {
-    return QDir(out_).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
   }
   void Convert(const QStringList& sources) {
     marks_.clear();
@@ -63,9 +46,6 @@ class Safety : public AppTest {
     f1()->BitBtn1->click();
   }
 
-  QString out_;
-  QStringList marks_;
-  QMetaObject::Connection connect_;
   std::function<void(int, std::uint64_t)> onBlock;  // on the conversion's thread
 };
 

@@ -58,10 +58,10 @@ TEST_F(TagFilling, EachKindFillsItsRowWithUmlauts) {
            QStringList{"-c:a", "wmav2", "-b:a", "64k"} +
                Metadata({"title=Frühling", "artist=Müller", "WM/AlbumTitle=Jahreszeiten",
                          "WM/Genre=Klassik", "WM/Year=1723", "WM/Track=4"}));
-  MakeTone(flac, 0.3, 44100, 2,
-           QStringList{"-c:a", "flac"} + Metadata({"title=Bäche", "artist=Quellbach",
-                                                   "album=Wässer", "genre=Ambient",
-                                                   "date=2001-02-03", "track=2/10"}));
+  MakeTone(
+      flac, 0.3, 44100, 2,
+      QStringList{"-c:a", "flac"} + Metadata({"title=Bäche", "artist=Quellbach", "album=Wässer",
+                                              "genre=Ambient", "date=2001-02-03", "track=2/10"}));
   Add({id3v2, id3v1, ogg, wma, flac});
   EXPECT_EQ(Row(1), QStringList({"Künstlerin Ä", "Grüße", "Straße", "Rock", "2006", "7"}));
   EXPECT_EQ(Row(2), QStringList({"Künstler", "Grüße", "Ärger", "Rock", "1999", "5"}));
