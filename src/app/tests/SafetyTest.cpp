@@ -19,6 +19,7 @@
 
 #include "BatchFixture.h"
 #include "BlockGate.h"
+#include "StubEncoder.h"
 #include "TForm2.h"
 
 namespace sonvia::test {
@@ -160,6 +161,37 @@ TEST_F(Safety, NoPartialFileEverStandsUnderTheFinalName) {
   WavInfo w = ReadWav(out_ + "/a.wav");
   EXPECT_TRUE(w.ok);
   EXPECT_EQ(w.dataSize, 44100u * 4);
+}
+
+// A conversion killed outright (or a power cut) leaves its temporary file, never a file under the
+// final name; the next run converts as if it were not there.
+TEST_F(Safety, AKilledConversionLeavesNothingUnderTheFinalName) {
+  StubEncoders stubs;
+  stubs.AddHanging("lame");
+  const QString source = Tone("a.wav", 5);
+  QProcess convert;
+  convert.setWorkingDirectory(dir_.path());
+  convert.start(SONVIA_BIN_DIR "/sonvia-convert",
+                {"-f", "mp3", "--keep-names", "-o", out_, source});
+  ASSERT_TRUE(convert.waitForStarted());
+  // Until the encoder runs and its temporary output stands in the folder.
+  for (int i = 0; i < 3000 && (stubs.Pid("lame") == 0 || OutFiles().isEmpty()); ++i)
+    convert.waitForFinished(10);
+  ASSERT_GT(stubs.Pid("lame"), 0);
+  ::kill(static_cast<pid_t>(convert.processId()), SIGKILL);
+  convert.waitForFinished();
+  ::kill(stubs.Pid("lame"), SIGKILL);  // the orphaned stand-in
+  const QStringList left = OutFiles();
+  ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+  EXPECT_TRUE(left[0].startsWith(".sonvia-") && left[0].endsWith(".mp3"));
+  EXPECT_TRUE(QFile::exists(source));
+  // The window's next batch, with the real lame, is not disturbed by it.
+  qputenv("PATH", QByteArray(SONVIA_BIN_DIR) + ":" + qgetenv("PATH").split(':').mid(1).join(':'));
+  f1()->cbFormat->setCurrentIndex(0);
+  f2()->cbDeleteAfterConverting->setChecked(false);
+  Convert({source});
+  EXPECT_EQ(marks_, QStringList({" [DONE] " + source}));
+  EXPECT_TRUE(OutFiles().contains("a.mp3"));
 }
 
 TEST_F(Safety, AnOutputThatIsTheSourceUnderAnotherNameIsRefused) {
