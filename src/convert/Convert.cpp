@@ -111,6 +111,40 @@ std::string CheckOutput(const DecodeStream& stream, const std::string& path, Out
   return {};
 }
 
+// Writes the output under its temporary name, finishes its tags, checks it and gives it its
+// final name.
+ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reservation& reservation,
+                                TempOutput& temp, ConversionProgress& progress,
+                                const std::stop_token& stop) {
+  ConversionResult result;
+  const Written written = WriteOutput(c, stream, temp.path(), progress, stop);
+  result.delivered = stream.position();
+  if (written.cancelled) {
+    result.outcome = Outcome::Cancelled;
+    result.incompleteRemoved = temp.Remove();
+    return result;
+  }
+  if (written.ok) FinishTags(c, stream, temp.path());
+  std::string reason = written.ok ? CheckOutput(stream, temp.path(), c.format) : written.reason;
+  if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
+  if (!reason.empty()) {
+    result.outcome = Outcome::Failed;
+    result.reason = reason;
+    result.incompleteRemoved = temp.Remove();
+    return result;
+  }
+  const OutputRegistry::Commit commit = reservation.Commit(temp.path());
+  if (!commit.ok) {
+    temp.Remove();
+    if (commit.wouldReplaceSource) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
+    return Failure(CannotCreateText(reservation.path(), commit.error), true);
+  }
+  temp.Release();
+  result.outcome = Outcome::Converted;
+  result.output = commit.path;
+  return result;
+}
+
 }  // namespace
 
 ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std::stop_token stop) {
@@ -132,34 +166,9 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
   std::optional<TempOutput> temp = TempOutput::Create(target, &error);
   if (!temp) return Failure(CannotCreateText(target, error), true);
 
-  ConversionResult result;
+  ConversionResult result = WriteAndCommit(c, *stream, reservation, *temp, progress, stop);
   result.source = *stamp;
   result.bytesPerSecond = bytesPerSecond;
-  const Written written = WriteOutput(c, *stream, temp->path(), progress, stop);
-  result.delivered = stream->position();
-  if (written.cancelled) {
-    result.outcome = Outcome::Cancelled;
-    result.incompleteRemoved = temp->Remove();
-    return result;
-  }
-  if (written.ok) FinishTags(c, *stream, temp->path());
-  std::string reason = written.ok ? CheckOutput(*stream, temp->path(), c.format) : written.reason;
-  if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
-  if (!reason.empty()) {
-    result.outcome = Outcome::Failed;
-    result.reason = reason;
-    result.incompleteRemoved = temp->Remove();
-    return result;
-  }
-  const OutputRegistry::Commit commit = reservation.Commit(temp->path());
-  if (!commit.ok) {
-    result.incompleteRemoved = temp->Remove();
-    if (commit.wouldReplaceSource) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
-    return Failure(CannotCreateText(target, commit.error), true);
-  }
-  temp->Release();
-  result.outcome = Outcome::Converted;
-  result.output = commit.path;
   return result;
 }
 
