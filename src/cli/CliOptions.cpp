@@ -15,7 +15,7 @@ using convert::OutputFormat;
 using Error = std::optional<std::string>;
 using Handler = std::function<Error(CliOptions&, const std::string&)>;
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view longName;
   char shortName;
   bool takesValue;
@@ -102,8 +102,8 @@ Error AddTag(CliOptions& o, const std::string& v) {
   return std::nullopt;
 }
 
-const std::vector<OptionSpec>& Specs() {
-  static const std::vector<OptionSpec> specs = {
+const std::vector<OptionRule>& Rules() {
+  static const std::vector<OptionRule> rules = {
       {"help", 'h', false, Set(&CliOptions::action, CliOptions::Action::ShowHelp)},
       {"version", 'V', false, Set(&CliOptions::action, CliOptions::Action::ShowVersion)},
       {"settings", 0, true, Text(&CliOptions::settingsFile)},
@@ -127,19 +127,19 @@ const std::vector<OptionSpec>& Specs() {
       {"quiet", 0, false, Set(&CliOptions::quiet, true)},
       {"json", 0, false, Set(&CliOptions::json, true)},
   };
-  return specs;
+  return rules;
 }
 
-const OptionSpec* FindLong(std::string_view name) {
-  for (const OptionSpec& spec : Specs()) {
-    if (spec.longName == name) return &spec;
+const OptionRule* FindLong(std::string_view name) {
+  for (const OptionRule& rule : Rules()) {
+    if (rule.longName == name) return &rule;
   }
   return nullptr;
 }
 
-const OptionSpec* FindShort(char name) {
-  for (const OptionSpec& spec : Specs()) {
-    if (spec.shortName != 0 && spec.shortName == name) return &spec;
+const OptionRule* FindShort(char name) {
+  for (const OptionRule& rule : Rules()) {
+    if (rule.shortName != 0 && rule.shortName == name) return &rule;
   }
   return nullptr;
 }
@@ -178,8 +178,8 @@ Error CheckCombinations(const CliOptions& o, bool besideSource, bool output) {
 
 std::vector<std::string> LongOptionNames() {
   std::vector<std::string> names;
-  for (const OptionSpec& spec : Specs())
-    names.emplace_back(spec.longName);
+  for (const OptionRule& rule : Rules())
+    names.emplace_back(rule.longName);
   return names;
 }
 
@@ -219,12 +219,12 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     const std::size_t eq = isLong ? arg.find('=') : std::string::npos;
     const std::string name =
         isLong ? arg.substr(2, eq == std::string::npos ? eq : eq - 2) : arg.substr(1, 1);
-    const OptionSpec* spec = isLong ? FindLong(name) : FindShort(arg[1]);
-    if (!spec)
+    const OptionRule* rule = isLong ? FindLong(name) : FindShort(arg[1]);
+    if (!rule)
       return Failed("Unbekannte Option: " + (isLong ? arg.substr(0, eq) : arg.substr(0, 2)));
-    const std::string shown = "--" + std::string(spec->longName);
+    const std::string shown = "--" + std::string(rule->longName);
     std::string value;
-    if (spec->takesValue) {
+    if (rule->takesValue) {
       if (eq != std::string::npos) {
         value = arg.substr(eq + 1);
       } else if (!isLong && arg.size() > 2) {
@@ -237,9 +237,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     } else if (eq != std::string::npos || (!isLong && arg.size() > 2)) {
       return Failed(shown + " nimmt keinen Wert.");
     }
-    besideSource = besideSource || spec->longName == "beside-source";
-    output = output || spec->longName == "output";
-    if (auto error = spec->handle(o, value)) return Failed(*error);
+    besideSource = besideSource || rule->longName == "beside-source";
+    output = output || rule->longName == "output";
+    if (auto error = rule->handle(o, value)) return Failed(*error);
     if (o.action != CliOptions::Action::Run) return o;
   }
   if (auto error = CheckCombinations(o, besideSource, output)) return Failed(*error);
