@@ -1,11 +1,11 @@
 #include "TagCells.h"
 
-#include "TagFilling.h"
+#include "SourceTagCells.h"
 
 namespace sonvia::cli {
 
 TagRow TagCellsFor(const std::string& path) {
-  if (auto cells = ReadTagCells(path)) return *cells;
+  if (auto cells = ReadSourceTagCells(path)) return *cells;
   return {};
 }
 

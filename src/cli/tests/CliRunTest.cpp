@@ -240,6 +240,12 @@ TEST_F(CliTest, NamesFollowTheSettingsOfTheCurrentFolderAndTheOptions) {
   EXPECT_EQ(planned({"--aac-container", "mp4"}), "Platte - ab c.mp4");
   EXPECT_EQ(planned({"--tag", "album=Andere"}), "Andere - ab c.m4a");
 
+  // Every source type names its output by its tags, as in the window (FLAC through TagLib).
+  Tone("tagged.flac", 0.3,
+       {"-metadata", "artist=B", "-metadata", "title=Flach", "-metadata", "album=Platte"});
+  const RunResult flac = Convert({"--dry-run", "-f", "aac", "-o", "out", "tagged.flac"});
+  EXPECT_TRUE(Contains(flac.out, Path("out/Platte - Flach.m4a"))) << flac.out;
+
   // Too few tags for the mask: a note, and the source's name.
   const RunResult few = Convert({"--dry-run", "-f", "aac", "-o", "out", "untagged.wav"});
   EXPECT_TRUE(Contains(few.out, Path("out/untagged.m4a")));
