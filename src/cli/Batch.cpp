@@ -6,6 +6,7 @@
 #include "FileIdentity.h"
 #include "OutputTree.h"
 #include "ProgressMath.h"
+#include "RegularFile.h"
 #include "SourceDeletion.h"
 #include "SourceWalk.h"
 #include "TagCells.h"
@@ -119,7 +120,7 @@ std::string Batch::FolderFor(const Source& source) const {
 // An existing file where an output would go that a folder input will give as a source later
 // is a source of the run already: it is never replaced.
 void Batch::ProtectFutureSource(const std::string& path) {
-  if (!cv::IsRegularFile(path) || !cv::IsSupportedSource(path)) return;
+  if (!IsRegularFile(path) || !cv::IsSupportedSource(path)) return;
   for (const std::string& folder : inputs_.folders()) {
     if (LiesInside(folder, path)) {
       registry_->AddSource(path);

@@ -7,6 +7,7 @@
 #include "OutputCheck.h"
 #include "OutputRegistry.h"
 #include "OutputWriters.h"
+#include "RegularFile.h"
 #include "SystemReason.h"
 #include "TempOutput.h"
 

@@ -28,8 +28,6 @@ struct FileStamp {
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 // The stamp of what path names; nothing when it does not exist.
 std::optional<FileStamp> StampOf(const std::string& path);
-// True when path names a regular file (links followed).
-bool IsRegularFile(const std::string& path);
 // True when path exists as anything (a dangling link counts).
 bool PathExists(const std::string& path);
 

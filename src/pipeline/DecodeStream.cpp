@@ -1,11 +1,10 @@
 #include "DecodeStream.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "FfmpegLog.h"
+#include "RegularFile.h"
 
 namespace sonvia {
 
@@ -15,11 +14,6 @@ constexpr int kMaxErrorRun = 1000;
 
 bool IsEightBit(int format) {
   return format == AV_SAMPLE_FMT_U8 || format == AV_SAMPLE_FMT_U8P;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 }  // namespace
 

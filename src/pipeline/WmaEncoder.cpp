@@ -1,12 +1,12 @@
 #include "WmaEncoder.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 
 #include "FfmpegLog.h"
+#include "RegularFile.h"
 #include "WmaParameters.h"
 
 extern "C" {
@@ -20,11 +20,6 @@ namespace {
 constexpr int kMaxChannels = 2;
 constexpr int kMaxInputChannels = 8;
 constexpr int kChunkFrames = 4096;  // input frames converted at a time
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 }  // namespace
 
