@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "BitrateTables.h"
-#include "Naming.h"
 
 namespace sonvia::convert {
 namespace {
@@ -95,10 +94,6 @@ EncoderSettings EncoderSettingsFrom(const SettingValues& v) {
     s.*field = v.Number(key);
   }
   return s;
-}
-
-std::string ExtensionFor(OutputFormat format, int aacOutFormat) {
-  return OutputExtension(static_cast<int>(format), aacOutFormat);
 }
 
 }  // namespace sonvia::convert

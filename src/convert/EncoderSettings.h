@@ -30,7 +30,4 @@ Conversion MakeConversion(OutputFormat format, const EncoderSettings& settings,
                           const std::string& source, const std::string& output,
                           const TagTexts& tags);
 
-// The file extension of an output format, with the AAC container chosen by cbAACOutFormat.
-std::string ExtensionFor(OutputFormat format, int aacOutFormat);
-
 }  // namespace sonvia::convert

@@ -111,12 +111,16 @@ std::string NumberedPath(const std::string& path, int n) {
   return folder + FitName(stem, " (" + std::to_string(n) + ")" + ext);
 }
 
+std::string FirstFreePathBy(const std::string& path,
+                            const std::function<bool(const std::string&)>& taken) {
+  std::string candidate = path;
+  for (int n = 2; taken(candidate); ++n)
+    candidate = NumberedPath(path, n);
+  return candidate;
+}
+
 std::string FirstFreePath(const std::string& path, const std::set<std::string>& taken) {
-  if (!taken.contains(path)) return path;
-  for (int n = 2;; ++n) {
-    std::string candidate = NumberedPath(path, n);
-    if (!taken.contains(candidate)) return candidate;
-  }
+  return FirstFreePathBy(path, [&](const std::string& p) { return taken.contains(p); });
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -40,7 +41,9 @@ std::string OutputPathOf(const std::string& folder, const std::string& name,
                          const std::string& extension, const std::string& sourcePath);
 // path with " (n)" before its extension, shortened to fit.
 std::string NumberedPath(const std::string& path, int n);
-// path, or path with " (2)", " (3)"... before its extension, the first not in taken.
+// path, or path with " (2)", " (3)"... before its extension, the first not taken.
+std::string FirstFreePathBy(const std::string& path,
+                            const std::function<bool(const std::string&)>& taken);
 std::string FirstFreePath(const std::string& path, const std::set<std::string>& taken);
 // True when path lies inside folder: lexically, and as both resolve on disk (links followed),
 // so that neither ".." nor a link leads out of it.

@@ -52,10 +52,9 @@ bool OutputRegistry::TakenLocked(const std::string& resolved) const {
 }
 
 std::string OutputRegistry::FreeNameLocked(const std::string& resolved) const {
-  std::string candidate = resolved;
-  for (int n = 2; TakenLocked(candidate) || IsSourceLocked(candidate); ++n)
-    candidate = NumberedPath(resolved, n);
-  return candidate;
+  return FirstFreePathBy(resolved, [this](const std::string& candidate) {
+    return TakenLocked(candidate) || IsSourceLocked(candidate);
+  });
 }
 
 std::optional<std::string> OutputRegistry::Reserve(const std::string& path) {

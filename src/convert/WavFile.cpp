@@ -1,7 +1,5 @@
 #include "WavFile.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 namespace sonvia {
@@ -47,14 +45,6 @@ bool WavFile::Finish() {
   ok = std::fflush(file_.get()) == 0 && ok;
   ok = std::fclose(file_.release()) == 0 && ok;
   return ok;
-}
-
-void WavFile::Remove() {
-  file_.reset();
-  struct stat st {};
-  if (!path_.empty() && ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    std::remove(path_.c_str());
-  }
 }
 
 }  // namespace sonvia

@@ -18,8 +18,6 @@ class WavFile {
   // Writes RIFF size = file size - 8 and data size = file size - 44 (0xFFFFFFFF for an
   // output of 4 GiB or more), then closes. False when anything failed.
   [[nodiscard]] bool Finish();
-  // Closes and deletes the file (a regular file only).
-  void Remove();
 
  private:
   struct Closer {
