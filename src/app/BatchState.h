@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ConversionRunner.h"
+#include "OutputFormats.h"
 #include "OutputRegistry.h"
 
 // What one batch of the main window keeps while it runs.
@@ -18,7 +19,7 @@ struct BatchState {
 
   QStringList sources;             // the entries' texts when the batch started
   QStringList roots;               // the folders they were added from
-  int format = 0;                  // cbFormat's index
+  const sonvia::convert::OutputFormatInfo* format = nullptr;
   int jobs = 1;                    // conversions at once
   int next = 0;                    // the next entry to start
   int ended = 0;                   // entries that ended

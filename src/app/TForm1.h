@@ -134,8 +134,8 @@ class TForm1 : public QWidget {
   bool ConvertToAac(const QString& source, const QString& output);
   bool ConvertToWma(const QString& source, const QString& output);
   // The conversion of the chosen format from the live settings and row CurrentIndex + 1.
-  sonvia::convert::Conversion MakeConversion(int formatIndex, const QString& source,
-                                             const QString& output) const;
+  sonvia::convert::Conversion MakeConversion(sonvia::convert::OutputFormat format,
+                                             const QString& source, const QString& output) const;
   sonvia::convert::EncoderSettings CurrentEncoderSettings() const;
   // Conversions at once: the setting, or the number of processor cores for "automatic".
   int ParallelJobs() const;

@@ -18,6 +18,7 @@
 
 #include "BatchState.h"
 #include "FileIdentity.h"
+#include "OutputFormats.h"
 #include "OutputNaming.h"
 #include "OutputTree.h"
 #include "Platform.h"
@@ -68,7 +69,8 @@ void TForm1::RunBatch() {
   BatchState& b = *batch_;
   const int n = FileList->count();
   ProgressBar2->setMaximum(100 * n);
-  b.format = cbFormat->currentIndex();
+  b.format = cv::FormatAtIndex(cbFormat->currentIndex());
+  if (b.format == nullptr) b.format = &cv::OutputFormats().front();
   b.jobs = ParallelJobs();
   for (int i = 0; i < n; ++i) {
     b.sources << FileList->item(i)->text();
@@ -154,7 +156,7 @@ bool TForm1::StartEntry(int index, std::string* refusal) {
     return false;
   }
   cv::Conversion conversion =
-      MakeConversion(b.format, b.sources[index], QString::fromStdString(*reserved));
+      MakeConversion(b.format->id, b.sources[index], QString::fromStdString(*reserved));
   conversion.registry = b.registry;
   conversion.decoderThreads =
       cv::DecoderThreadsFor(std::min(b.jobs, static_cast<int>(b.sources.size())));
@@ -184,8 +186,7 @@ QString TForm1::OutputPathFor(int i, const QString& folder) {
   const sonvia::NamingRules rules{form2_->rbNamingMask->isChecked(),
                                   form2_->NamingMask->text().toStdString(),
                                   form2_->cbWarnIfLessInfo->isChecked()};
-  const std::string ext =
-      sonvia::OutputExtension(batch_->format, form2_->cbAACOutFormat->currentIndex());
+  const std::string ext = cv::ExtensionOf(*batch_->format, CurrentEncoderSettings());
   const sonvia::OutputName name =
       sonvia::NameOutput(rules, folder.toStdString(), source, TagTexts(i + 1), ext);
   if (name.fellBack) {
@@ -206,7 +207,7 @@ void TForm1::EndEntry(int index, const cv::ConversionResult& result) {
   ++b.ended;
   const QString output = b.outputs[index];
   b.outputs.erase(index);
-  if (result.outputNotCreated && b.format == 1) {
+  if (result.outputNotCreated && b.format->uncreatableStopsBatch) {
     // The WAV writer's output cannot be created: the batch stops, this entry stays unmarked.
     if (b.fatalError.isEmpty()) b.fatalError = QString::fromStdString(result.reason);
     return;
@@ -227,7 +228,7 @@ void TForm1::EndEntry(int index, const cv::ConversionResult& result) {
     DeleteSource(index, result);
   }
   // The bars: the WAV writer leaves its last values, the encoders go back to 0.
-  if (b.format == 1 && result.converted()) {
+  if (b.format->wavFile && result.converted()) {
     SetBars(100, std::min(ProgressBar2->maximum(), b.ended * 100));
   } else {
     SetBars(0, 0);

@@ -13,6 +13,7 @@
 #include "BatchState.h"
 #include "ConversionError.h"
 #include "ConversionRunner.h"
+#include "OutputFormats.h"
 #include "Platform.h"
 #include "ProgressMath.h"
 #include "RadioGroup.h"
@@ -69,11 +70,11 @@ cv::EncoderSettings TForm1::CurrentEncoderSettings() const {
   return s;
 }
 
-cv::Conversion TForm1::MakeConversion(int formatIndex, const QString& source,
+cv::Conversion TForm1::MakeConversion(cv::OutputFormat format, const QString& source,
                                       const QString& output) const {
-  cv::Conversion c = cv::MakeConversion(
-      static_cast<cv::OutputFormat>(formatIndex), CurrentEncoderSettings(), source.toStdString(),
-      output.toStdString(), ToTagTexts(TagTexts(CurrentIndex + 1)));
+  cv::Conversion c =
+      cv::MakeConversion(format, CurrentEncoderSettings(), source.toStdString(),
+                         output.toStdString(), ToTagTexts(TagTexts(CurrentIndex + 1)));
   c.carryOverTags = form2_->cbCarryOverTags->isChecked();
   return c;
 }
@@ -84,25 +85,40 @@ int TForm1::ParallelJobs() const {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64);
 }
 
+// The format a routine writes: the chosen one when that routine writes it (MP2 is made by the
+// MP3 routine), else the routine's first format.
+static cv::OutputFormat FormatOfRoutine(cv::Routine routine, int chosenIndex) {
+  const cv::OutputFormatInfo* chosen = cv::FormatAtIndex(chosenIndex);
+  if (chosen != nullptr && chosen->routine == routine) return chosen->id;
+  for (const auto& format : cv::OutputFormats()) {
+    if (format.routine == routine) return format.id;
+  }
+  return cv::OutputFormats().front().id;
+}
+
 bool TForm1::ConvertToWav(const QString& source, const QString& output) {
-  return RunAndWait(MakeConversion(1, source, output));
+  return RunAndWait(
+      MakeConversion(FormatOfRoutine(cv::Routine::Wav, cbFormat->currentIndex()), source, output));
 }
 
 bool TForm1::ConvertToMp3(const QString& source, const QString& output) {
-  // MP2 output is made by this routine too, through the Layer II program.
-  return RunAndWait(MakeConversion(cbFormat->currentIndex() == 5 ? 5 : 0, source, output));
+  return RunAndWait(
+      MakeConversion(FormatOfRoutine(cv::Routine::Mp3, cbFormat->currentIndex()), source, output));
 }
 
 bool TForm1::ConvertToOgg(const QString& source, const QString& output) {
-  return RunAndWait(MakeConversion(3, source, output));
+  return RunAndWait(
+      MakeConversion(FormatOfRoutine(cv::Routine::Ogg, cbFormat->currentIndex()), source, output));
 }
 
 bool TForm1::ConvertToAac(const QString& source, const QString& output) {
-  return RunAndWait(MakeConversion(4, source, output));
+  return RunAndWait(
+      MakeConversion(FormatOfRoutine(cv::Routine::Aac, cbFormat->currentIndex()), source, output));
 }
 
 bool TForm1::ConvertToWma(const QString& source, const QString& output) {
-  return RunAndWait(MakeConversion(2, source, output));
+  return RunAndWait(
+      MakeConversion(FormatOfRoutine(cv::Routine::Wma, cbFormat->currentIndex()), source, output));
 }
 
 void TForm1::WakeFromAnyThread() {
@@ -115,7 +131,7 @@ bool TForm1::RunAndWait(cv::Conversion conversion) {
   CancelRequested = false;
   CurrentOutputFile = QString::fromStdString(conversion.output);
   shownProgress_ = {};
-  const bool wav = conversion.format == cv::OutputFormat::Wav;
+  const bool wav = cv::FormatInfo(conversion.format).wavFile;
   conversion.decoderThreads = cv::DecoderThreadsFor(1);
   cv::ConversionRunner runner([this] { WakeFromAnyThread(); });
   runner.Start(CurrentIndex, std::move(conversion));
@@ -140,7 +156,8 @@ bool TForm1::RunAndWait(cv::Conversion conversion) {
   const cv::ConversionResult& result = finished.front().result;
   // The bars: untouched when no sound was pulled; the WAV writer leaves its last values.
   if (result.delivered > 0 && (result.outcome != cv::Outcome::Converted || !wav)) SetBars(0, 0);
-  if (result.outputNotCreated && wav) throw sonvia::ConversionError(result.reason);
+  if (result.outputNotCreated && cv::FormatInfo(conversion.format).uncreatableStopsBatch)
+    throw sonvia::ConversionError(result.reason);
   return result.outcome != cv::Outcome::Failed;
 }
 

@@ -4,6 +4,7 @@
 
 #include "EncoderSettings.h"
 #include "FileIdentity.h"
+#include "OutputFormats.h"
 #include "OutputTree.h"
 #include "ProgressMath.h"
 #include "RegularFile.h"
@@ -137,7 +138,7 @@ std::optional<std::string> Batch::NameEntry(Entry& entry) {
   }
   const std::string folder = FolderFor(entry.source);
   const std::string extension =
-      OutputExtension(static_cast<int>(settings_.format), settings_.encoder.cbAACOutFormat);
+      cv::ExtensionOf(cv::FormatInfo(settings_.format), settings_.encoder);
   const OutputName name =
       NameOutput(settings_.naming, folder, entry.source.path, entry.tags, extension);
   if (name.fellBack) report_.Note(entry.info, FewTagsNote(entry.info.number, " "));

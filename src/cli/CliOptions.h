@@ -51,4 +51,7 @@ struct QualityRange {
 };
 std::optional<QualityRange> QualityRangeOf(convert::OutputFormat format);
 
+// The -f names of every output format: "mp3, wav, ... und mp2".
+std::string FormatNamesText();
+
 }  // namespace sonvia::cli

@@ -10,8 +10,12 @@ namespace sonvia::convert {
 
 class OutputRegistry;
 
-// The output formats, numbered as the main window's format list.
-enum class OutputFormat { Mp3 = 0, Wav = 1, Wma = 2, Ogg = 3, Aac = 4, Mp2 = 5 };
+// The output formats; what each is and how it is written is its entry in the format table
+// (OutputFormats.h).
+enum class OutputFormat { Mp3, Wav, Wma, Ogg, Aac, Mp2 };
+
+// How the tag pass writes into an output (by its container), or not at all.
+enum class TagContainer { None, Id3v2, Ogg, Mp4, Asf, Riff };
 
 // WMA settings. mode: 0 constant bitrate (cbrKbps), else variable (quality 0..100);
 // channelIndex: 0 mono, 1 stereo, 2 5.1 (written as stereo: the encoder takes at most two).
@@ -32,7 +36,8 @@ struct Conversion {
   OggOptions ogg;
   AacOptions aac;
   WmaOptions wma;
-  TagTexts tags;              // the six cells
+  TagTexts tags;  // the six cells
+  TagContainer tagContainer = TagContainer::None;
   bool carryOverTags = true;  // cover and further tags of the source into the output
   int decoderThreads = 0;     // 0: as many as the decoder likes (see DecoderThreadsFor)
   // Shared by the conversions of one batch: sources, reserved and written outputs. Optional;

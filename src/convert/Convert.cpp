@@ -5,6 +5,7 @@
 #include "CarriedTags.h"
 #include "DecodeStream.h"
 #include "OutputCheck.h"
+#include "OutputFormats.h"
 #include "OutputRegistry.h"
 #include "OutputWriters.h"
 #include "RegularFile.h"
@@ -20,11 +21,6 @@ ConversionResult Failure(std::string reason, bool notCreated = false) {
   r.reason = std::move(reason);
   r.outputNotCreated = notCreated;
   return r;
-}
-
-bool NeedsStereo(OutputFormat format) {
-  // lame and the Layer II encoder take at most two channels.
-  return format == OutputFormat::Mp3 || format == OutputFormat::Mp2;
 }
 
 // The output name a conversion holds while it runs (reserved by whoever started it); given
@@ -63,18 +59,6 @@ class Reservation {
   bool committed_ = false;
 };
 
-Written WriteOutput(const Conversion& c, DecodeStream& stream, const std::string& path,
-                    ConversionProgress& progress, const std::stop_token& stop) {
-  switch (c.format) {
-    case OutputFormat::Wav:
-      return WriteWav(stream, path, progress, stop);
-    case OutputFormat::Wma:
-      return WriteWma(c, stream, path, progress, stop);
-    default:
-      return WriteThroughEncoder(c, stream, path, progress, stop);
-  }
-}
-
 double Seconds(const DecodeStream& stream, std::uint64_t bytes) {
   const double frameBytes = static_cast<double>(stream.channels()) * stream.bitsPerSample() / 8;
   return static_cast<double>(bytes) / frameBytes / stream.rate();
@@ -84,24 +68,22 @@ double Seconds(const DecodeStream& stream, std::uint64_t bytes) {
 // MP2 (lame writes 4294967295 ms), and the cover and further tags of the source. A failure here
 // leaves the output as the encoder wrote it.
 void FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path) {
-  if (c.format == OutputFormat::Mp3 || c.format == OutputFormat::Mp2) {
+  if (FormatInfo(c.format).lengthFrame) {
     const auto ms = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
     static_cast<void>(SetLengthFrame(path, ms));
   }
-  // WAV and ADTS AAC files carry no tags.
-  const bool tagless =
-      c.format == OutputFormat::Wav || (c.format == OutputFormat::Aac && c.aac.outFormatIndex == 0);
-  if (!c.carryOverTags || tagless) return;
+  if (!c.carryOverTags || c.tagContainer == TagContainer::None) return;
   const CarriedTags carried = ReadCarriedTags(c.source);
   if (!carried.empty()) static_cast<void>(WriteCarriedTags(path, carried));
 }
 
 // Why a finished output cannot count as converted; empty when it holds all the sound.
-std::string CheckOutput(const DecodeStream& stream, const std::string& path, OutputFormat format) {
+std::string CheckOutput(const DecodeStream& stream, const std::string& path,
+                        const OutputFormatInfo& format) {
   const double delivered = Seconds(stream, stream.position());
   if (!stream.lengthEstimated() && !DeliveredAllSound(delivered, Seconds(stream, stream.length())))
     return "Die Quelldatei ist kürzer als angegeben (abgeschnitten?).";
-  if (format == OutputFormat::Wav) {
+  if (format.wavFile) {
     if (WavHoldsAllSound(path, stream.position())) return {};
     return "Die Ausgabedatei ist unvollständig (Datenträger voll?).";
   }
@@ -118,7 +100,8 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
                                 TempOutput& temp, ConversionProgress& progress,
                                 const std::stop_token& stop) {
   ConversionResult result;
-  const Written written = WriteOutput(c, stream, temp.path(), progress, stop);
+  const OutputFormatInfo& format = FormatInfo(c.format);
+  const Written written = format.write(c, stream, temp.path(), progress, stop);
   result.delivered = stream.position();
   if (written.cancelled) {
     result.outcome = Outcome::Cancelled;
@@ -126,8 +109,14 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
     return result;
   }
   if (written.ok) FinishTags(c, stream, temp.path());
-  std::string reason = written.ok ? CheckOutput(stream, temp.path(), c.format) : written.reason;
+  std::string reason = written.ok ? CheckOutput(stream, temp.path(), format) : written.reason;
   if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
+  if (stop.stop_requested()) {
+    // A stop during the tag pass or the check: nothing is committed.
+    result.outcome = Outcome::Cancelled;
+    result.incompleteRemoved = temp.Remove();
+    return result;
+  }
   if (!reason.empty()) {
     result.outcome = Outcome::Failed;
     result.reason = reason;
@@ -151,7 +140,7 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
 ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std::stop_token stop) {
   Reservation reservation(c);
   const auto stamp = StampOf(c.source);
-  const DecodeOptions options{c.decoderThreads, NeedsStereo(c.format) ? 2 : 0};
+  const DecodeOptions options{c.decoderThreads, FormatInfo(c.format).maxChannels};
   std::unique_ptr<DecodeStream> stream = stamp ? DecodeStream::Open(c.source, options) : nullptr;
   if (!stream) return Failure("Die Quelldatei kann nicht geöffnet werden.");
   progress.length.store(stream->length(), std::memory_order_relaxed);
