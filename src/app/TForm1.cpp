@@ -65,6 +65,7 @@ TForm1::TForm1(QWidget* parent)
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromUtf8(kMainWindowCaption));
   ticker_.setInterval(50);
+  connect(&ticker_, &QTimer::timeout, this, &TForm1::PollBatch);
   setFont(sonvia::DesignFont());
   setFixedSize(633, 521);
   BuildLayout();
@@ -245,9 +246,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   if (batchRunning_) {
-    // The running conversion still uses the audio layer: end the batch first, then close.
+    // The running conversions end at once; the window closes when the batch has ended.
     CancelRequested = true;
     closeAfterBatch_ = true;
+    if (batch_) batch_->batch.Cancel();
     event->ignore();
     return;
   }
@@ -286,7 +288,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 void TForm1::BitBtn2Click() {
   CancelRequested = true;
   // Every running conversion stops at once.
-  if (batch_) batch_->runner.StopAll();
+  if (batch_) batch_->batch.Cancel();
 }
 
 void TForm1::BitBtn3Click() {

@@ -31,6 +31,7 @@ struct WmaOptions {
 struct Conversion {
   std::string source;
   std::string output;  // the final path; the file is written under a temporary name beside it
+  std::string outputKey;  // with a registry: the name reserved there (the resolved output)
   OutputFormat format = OutputFormat::Wav;
   Mp3Options mp3;  // MP3, and MP2 through the Layer II program
   OggOptions ogg;
@@ -41,7 +42,7 @@ struct Conversion {
   bool carryOverTags = true;  // cover and further tags of the source into the output
   int decoderThreads = 0;     // 0: as many as the decoder likes (see DecoderThreadsFor)
   // Shared by the conversions of one batch: sources, reserved and written outputs. Optional;
-  // when set, output must have been reserved there (OutputRegistry::Reserve).
+  // when set, outputKey must have been reserved there (OutputRegistry::Reserve).
   std::shared_ptr<OutputRegistry> registry;
 };
 

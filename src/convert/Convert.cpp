@@ -4,6 +4,7 @@
 
 #include "CarriedTags.h"
 #include "DecodeStream.h"
+#include "Naming.h"
 #include "OutputCheck.h"
 #include "OutputFormats.h"
 #include "OutputRegistry.h"
@@ -27,35 +28,64 @@ ConversionResult Failure(std::string reason, bool notCreated = false) {
 // back unless it was committed.
 class Reservation {
  public:
-  explicit Reservation(const Conversion& c) : registry_(c.registry), path_(c.output) {}
+  explicit Reservation(const Conversion& c)
+      : registry_(c.registry), path_(c.output), key_(c.outputKey) {}
   Reservation(const Reservation&) = delete;
   Reservation& operator=(const Reservation&) = delete;
   ~Reservation() {
-    if (registry_ && !committed_) registry_->Release(path_);
+    if (registry_ && !committed_) registry_->Release(key_);
   }
   const std::string& path() const { return path_; }
-  // The output would be the source itself (a batch's registry has checked that already).
+  // The output would be the source itself (a batch has checked that when it named the entry).
   bool refused(const Conversion& c) const {
-    if (registry_) return registry_->IsSource(path_);
+    if (registry_) return false;
     const auto out = IdentityOf(path_);
     return out && out == IdentityOf(c.source);
   }
-  OutputRegistry::Commit Commit(const std::string& temp) {
+
+  struct Commit {
+    bool ok = false;
+    int error = 0;  // errno of a failed rename
+    bool wouldReplaceSource = false;
+    std::string path;  // where the output now stands
+  };
+  // Renames the finished temporary file to the reserved name, checking once more what stands
+  // there now: a source is never replaced; an output of this batch makes the name count up;
+  // anything else there is replaced.
+  Commit Finish(const std::string& temp) {
     committed_ = true;
-    if (registry_) return registry_->CommitOutput(temp, path_);
-    OutputRegistry::Commit commit;
-    if (std::rename(temp.c_str(), path_.c_str()) != 0) {
+    Commit commit;
+    std::string target = path_;
+    std::string key = key_;
+    if (registry_) {
+      const auto name = registry_->CommitName(key_, IdentityOf(path_));
+      if (!name) {
+        registry_->Release(key_);
+        commit.wouldReplaceSource = true;
+        return commit;
+      }
+      if (*name != key_)
+        target = path_.substr(0, path_.size() - FileNameOf(path_).size()) + FileNameOf(*name);
+      key = *name;
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
       commit.error = errno;
+      if (registry_) {
+        registry_->Release(key_);
+        registry_->Release(key);
+      }
       return commit;
     }
+    if (registry_) registry_->Written(key_, key, IdentityOf(target));
     commit.ok = true;
-    commit.path = path_;
+    commit.path = target;
     return commit;
   }
 
  private:
   std::shared_ptr<OutputRegistry> registry_;
   std::string path_;
+  std::string key_;
   bool committed_ = false;
 };
 
@@ -65,15 +95,14 @@ double Seconds(const DecodeStream& stream, std::uint64_t bytes) {
 }
 
 // What the encoders leave to be done on the finished file: the true length frame of an MP3 or
-// MP2 (lame writes 4294967295 ms), and the cover and further tags of the source. A failure here
-// leaves the output as the encoder wrote it.
-void FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path) {
+// MP2 (lame writes 4294967295 ms), and the cover and further tags of the source (read when the
+// source was opened). A failure here leaves the output as the encoder wrote it.
+void FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path,
+                const CarriedTags& carried) {
   if (FormatInfo(c.format).lengthFrame) {
     const auto ms = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
     static_cast<void>(SetLengthFrame(path, ms));
   }
-  if (!c.carryOverTags || c.tagContainer == TagContainer::None) return;
-  const CarriedTags carried = ReadCarriedTags(c.source);
   if (!carried.empty()) static_cast<void>(WriteCarriedTags(path, carried));
 }
 
@@ -97,8 +126,8 @@ std::string CheckOutput(const DecodeStream& stream, const std::string& path,
 // Writes the output under its temporary name, finishes its tags, checks it and gives it its
 // final name.
 ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reservation& reservation,
-                                TempOutput& temp, ConversionProgress& progress,
-                                const std::stop_token& stop) {
+                                TempOutput& temp, const CarriedTags& carried,
+                                ConversionProgress& progress, const std::stop_token& stop) {
   ConversionResult result;
   const OutputFormatInfo& format = FormatInfo(c.format);
   const Written written = format.write(c, stream, temp.path(), progress, stop);
@@ -108,7 +137,7 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
     result.incompleteRemoved = temp.Remove();
     return result;
   }
-  if (written.ok) FinishTags(c, stream, temp.path());
+  if (written.ok) FinishTags(c, stream, temp.path(), carried);
   std::string reason = written.ok ? CheckOutput(stream, temp.path(), format) : written.reason;
   if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
   if (stop.stop_requested()) {
@@ -123,7 +152,7 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
     result.incompleteRemoved = temp.Remove();
     return result;
   }
-  const OutputRegistry::Commit commit = reservation.Commit(temp.path());
+  const Reservation::Commit commit = reservation.Finish(temp.path());
   if (!commit.ok) {
     temp.Remove();
     if (commit.wouldReplaceSource) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
@@ -156,7 +185,10 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
   std::optional<TempOutput> temp = TempOutput::Create(target, &error);
   if (!temp) return Failure(CannotCreateText(target, error), true);
 
-  ConversionResult result = WriteAndCommit(c, *stream, reservation, *temp, progress, stop);
+  // The source's cover and further tags are read now, while it is the file being decoded.
+  const bool carry = c.carryOverTags && c.tagContainer != TagContainer::None;
+  const CarriedTags carried = carry ? ReadCarriedTags(c.source) : CarriedTags{};
+  ConversionResult result = WriteAndCommit(c, *stream, reservation, *temp, carried, progress, stop);
   result.source = *stamp;
   result.bytesPerSecond = bytesPerSecond;
   return result;
