@@ -65,6 +65,7 @@ bool RunLoop::Walk() {
     }
     if (!item->source) {
       ++totals_.failed;
+      ++totals_.total;
       report_.Failed({0, item->input, {}}, item->problem);
       continue;
     }
@@ -84,6 +85,7 @@ int RunLoop::Run() {
     ShowProgress(false);
   }
   const cv::BatchSummary& summary = batch_.Summary();
+  totals_.total += summary.total - summary.dropped;
   totals_.converted = summary.converted;
   totals_.failed += summary.failed;
   totals_.skipped = summary.skipped;

@@ -38,7 +38,8 @@ Batch::Batch(BatchOptions options, BatchFrontEnd& frontEnd)
       format_(FormatInfo(options_.format)),
       extension_(ExtensionOf(format_, options_.encoder)),
       registry_(std::make_shared<OutputRegistry>()),
-      runner_(std::max(1, options_.jobs), [this] { frontEnd_.Wake(); }) {}
+      runner_(
+          std::max(1, options_.jobs), [this] { frontEnd_.Wake(); }, options_.mayStartThread) {}
 
 Batch::~Batch() {
   runner_.StopAll();
@@ -155,13 +156,18 @@ void Batch::StartEntry(int index) {
   c.carryOverTags = options_.carryOverTags;
   const int remaining = static_cast<int>(entries_.size()) - ended_;
   c.decoderThreads = DecoderThreadsFor(std::min(std::max(1, options_.jobs), remaining));
-  std::function<void(std::uint64_t)> hook;
+  ConversionHooks hooks;
   if (options_.afterBlock) {
-    hook = [hook = options_.afterBlock, index](std::uint64_t position) { hook(index, position); };
+    hooks.afterBlock = [hook = options_.afterBlock, index](std::uint64_t position) {
+      hook(index, position);
+    };
+  }
+  if (options_.afterWrite) {
+    hooks.afterWrite = [hook = options_.afterWrite, index] { hook(index); };
   }
   ++running_;
   frontEnd_.Started(index, e.output);
-  runner_.Start(index, std::move(c), std::move(hook));
+  runner_.Start(index, std::move(c), std::move(hooks));
 }
 
 Batch::Naming Batch::NameEntry(Entry& e, int index) {

@@ -46,8 +46,12 @@ struct BatchOptions {
   // An output the format's writer cannot create ends the batch (the window's WAV writer).
   bool stopOnUncreatableOutput = false;
   std::array<std::optional<std::string>, 6> cellOverrides;  // set for every entry
-  // Runs on a conversion's thread after each block (tests hold a conversion with it).
+  // Test seams, run on a conversion's thread: after each block (tests hold a conversion with
+  // it), and once its writer has finished, before the tag pass.
   std::function<void(int entry, std::uint64_t position)> afterBlock;
+  std::function<void(int entry)> afterWrite;
+  // Test seam: asked before each worker thread is started; false as if it could not be.
+  std::function<bool()> mayStartThread;
 };
 
 enum class EntryOutcome {

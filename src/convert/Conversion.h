@@ -30,7 +30,7 @@ struct WmaOptions {
 // made. Carried out by Convert on any thread.
 struct Conversion {
   std::string source;
-  std::string output;  // the final path; the file is written under a temporary name beside it
+  std::string output;     // the final path; the file is written under a temporary name beside it
   std::string outputKey;  // with a registry: the name reserved there (the resolved output)
   OutputFormat format = OutputFormat::Wav;
   Mp3Options mp3;  // MP3, and MP2 through the Layer II program

@@ -14,6 +14,9 @@ struct ConversionProgress {
   // Called on the conversion's thread after every block, when set before the conversion
   // starts (tests hold a conversion at a known point with it).
   std::function<void(std::uint64_t position)> afterBlock;
+  // Called on the conversion's thread once its writer has finished, before the tag pass and the
+  // output check (tests).
+  std::function<void()> afterWrite;
 };
 
 }  // namespace sonvia::convert

@@ -47,8 +47,11 @@ struct ConversionRunner::Job {
   ConversionResult result;
 };
 
-ConversionRunner::ConversionRunner(int workers, std::function<void()> wake)
-    : maxWorkers_(WorkersFor(workers)), wake_(std::move(wake)) {}
+ConversionRunner::ConversionRunner(int workers, std::function<void()> wake,
+                                   std::function<bool()> mayStartThread)
+    : maxWorkers_(WorkersFor(workers)),
+      wake_(std::move(wake)),
+      mayStartThread_(std::move(mayStartThread)) {}
 
 ConversionRunner::~ConversionRunner() {
   StopAll();
@@ -59,6 +62,7 @@ ConversionRunner::~ConversionRunner() {
 }
 
 void ConversionRunner::AddWorkerLocked() {
+  if (mayStartThread_ && !mayStartThread_()) return;
   try {
     workers_.emplace_back([this](std::stop_token stop) { Work(stop); });
   } catch (const std::system_error&) {
@@ -72,12 +76,12 @@ void ConversionRunner::EndLocked(Job& job, ConversionResult result) {
   endedOrder_.push_back(job.id);
 }
 
-void ConversionRunner::Start(int id, Conversion conversion,
-                             std::function<void(std::uint64_t)> afterBlock) {
+void ConversionRunner::Start(int id, Conversion conversion, ConversionHooks hooks) {
   auto job = std::make_unique<Job>();
   job->id = id;
   job->conversion = std::move(conversion);
-  job->progress.afterBlock = std::move(afterBlock);
+  job->progress.afterBlock = std::move(hooks.afterBlock);
+  job->progress.afterWrite = std::move(hooks.afterWrite);
   bool failed = false;
   {
     const std::lock_guard lock(mutex_);

@@ -15,6 +15,12 @@
 
 namespace sonvia::convert {
 
+// What a test may hook into a conversion (run on its thread).
+struct ConversionHooks {
+  std::function<void(std::uint64_t position)> afterBlock;  // after every block
+  std::function<void()> afterWrite;  // once the writer has finished, before the tag pass
+};
+
 // Carries out conversions beside the caller on a pool of worker threads that live as long as
 // the runner, so that memory stays flat however many conversions pass through it. The caller
 // starts conversions, reads their progress and takes their results; nothing of a conversion is
@@ -22,17 +28,18 @@ namespace sonvia::convert {
 class ConversionRunner {
  public:
   // workers: threads at most (0: as many as the processor has cores). wake is called on a
-  // worker's thread right after a conversion ended (to wake the caller's loop).
-  explicit ConversionRunner(int workers = 0, std::function<void()> wake = {});
+  // worker's thread right after a conversion ended (to wake the caller's loop). mayStartThread
+  // (tests): asked before each worker is started; false as if the system refused the thread.
+  explicit ConversionRunner(int workers = 0, std::function<void()> wake = {},
+                            std::function<bool()> mayStartThread = {});
   ConversionRunner(const ConversionRunner&) = delete;
   ConversionRunner& operator=(const ConversionRunner&) = delete;
   // Stops every conversion still running or waiting and joins the workers.
   ~ConversionRunner();
 
   // Starts conversion under the caller's id, at once when a worker is free, else when one
-  // becomes free. afterBlock, when set, runs on the conversion's thread after every block.
-  void Start(int id, Conversion conversion,
-             std::function<void(std::uint64_t position)> afterBlock = {});
+  // becomes free.
+  void Start(int id, Conversion conversion, ConversionHooks hooks = {});
 
   struct Running {
     int id;
@@ -65,6 +72,7 @@ class ConversionRunner {
 
   const std::size_t maxWorkers_;
   std::function<void()> wake_;
+  std::function<bool()> mayStartThread_;
   mutable std::mutex mutex_;
   std::condition_variable_any ready_;
   std::list<std::unique_ptr<Job>> jobs_;  // in start order
