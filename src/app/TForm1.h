@@ -143,6 +143,8 @@ class TForm1 : public QWidget {
   // Called on a conversion's thread after each of its blocks, with the entry's index; tests
   // hold a conversion at a known point with it.
   std::function<void(int entry, std::uint64_t position)> afterBlockForTests;
+  // Called with the options of each batch before it starts (tests set the core's seams).
+  std::function<void(sonvia::convert::BatchOptions&)> adjustBatchForTests;
 
   void ShutdownComputer();
   // Starts the audio layer; tests replace it to see a start-up failure.

@@ -89,6 +89,7 @@ cv::BatchOptions TForm1::BatchOptionsFromWindow() const {
   o.jobs = ParallelJobs();
   o.stopOnUncreatableOutput = true;
   if (afterBlockForTests) o.afterBlock = afterBlockForTests;
+  if (adjustBatchForTests) adjustBatchForTests(o);
   return o;
 }
 

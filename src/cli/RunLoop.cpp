@@ -38,14 +38,23 @@ cv::BatchOptions BatchOptionsOf(const RunSettings& s, bool dryRun) {
   return o;
 }
 
+namespace {
+cv::BatchOptions Adjusted(cv::BatchOptions options,
+                          const std::function<void(cv::BatchOptions&)>& adjust) {
+  if (adjust) adjust(options);
+  return options;
+}
+}  // namespace
+
 RunLoop::RunLoop(const RunSettings& settings, InputWalk& inputs, Report& report,
-                 SignalPipe& signals, bool dryRun)
+                 SignalPipe& signals, bool dryRun,
+                 const std::function<void(cv::BatchOptions&)>& adjust)
     : settings_(settings),
       inputs_(inputs),
       report_(report),
       signals_(signals),
       dryRun_(dryRun),
-      batch_(BatchOptionsOf(settings, dryRun), *this) {}
+      batch_(Adjusted(BatchOptionsOf(settings, dryRun), adjust), *this) {}
 
 void RunLoop::Stop(int signal) {
   if (signal == 0 || signal_ != 0) return;

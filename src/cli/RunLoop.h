@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,10 @@ namespace sonvia::cli {
 // sources to the batch, shows its events through the report, and stops it on SIGINT or SIGTERM.
 class RunLoop : public convert::BatchFrontEnd {
  public:
-  // outDir of settings: an existing absolute folder, or the token.
-  RunLoop(const RunSettings& settings, InputWalk& inputs, Report& report, SignalPipe& signals,
-          bool dryRun);
+  // outDir of settings: an existing absolute folder, or the token. adjust (tests): changes the
+  // batch's options before it is made.
+  RunLoop(const RunSettings& settings, InputWalk& inputs, Report& report, SignalPipe& signalPipe,
+          bool dryRun, const std::function<void(convert::BatchOptions&)>& adjust = {});
 
   // Runs to the end, or until a signal; returns the exit status (0, 1, or 128 + the signal).
   [[nodiscard]] int Run();

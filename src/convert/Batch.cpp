@@ -163,7 +163,9 @@ void Batch::StartEntry(int index) {
     };
   }
   if (options_.afterWrite) {
-    hooks.afterWrite = [hook = options_.afterWrite, index] { hook(index); };
+    hooks.afterWrite = [hook = options_.afterWrite, index](const std::stop_token& stop) {
+      hook(index, stop);
+    };
   }
   ++running_;
   frontEnd_.Started(index, e.output);

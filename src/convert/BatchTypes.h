@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ struct BatchOptions {
   // Test seams, run on a conversion's thread: after each block (tests hold a conversion with
   // it), and once its writer has finished, before the tag pass.
   std::function<void(int entry, std::uint64_t position)> afterBlock;
-  std::function<void(int entry)> afterWrite;
+  std::function<void(int entry, const std::stop_token& stop)> afterWrite;
   // Test seam: asked before each worker thread is started; false as if it could not be.
   std::function<bool()> mayStartThread;
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 
 namespace sonvia::convert {
 
@@ -16,7 +17,7 @@ struct ConversionProgress {
   std::function<void(std::uint64_t position)> afterBlock;
   // Called on the conversion's thread once its writer has finished, before the tag pass and the
   // output check (tests).
-  std::function<void()> afterWrite;
+  std::function<void(const std::stop_token& stop)> afterWrite;
 };
 
 }  // namespace sonvia::convert

@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -18,7 +19,8 @@ namespace sonvia::convert {
 // What a test may hook into a conversion (run on its thread).
 struct ConversionHooks {
   std::function<void(std::uint64_t position)> afterBlock;  // after every block
-  std::function<void()> afterWrite;  // once the writer has finished, before the tag pass
+  // once the writer has finished, before the tag pass
+  std::function<void(const std::stop_token& stop)> afterWrite;
 };
 
 // Carries out conversions beside the caller on a pool of worker threads that live as long as

@@ -137,7 +137,7 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
     result.incompleteRemoved = temp.Remove();
     return result;
   }
-  if (progress.afterWrite) progress.afterWrite();
+  if (progress.afterWrite) progress.afterWrite(stop);
   if (written.ok) FinishTags(c, stream, temp.path(), carried);
   std::string reason = written.ok ? CheckOutput(stream, temp.path(), format) : written.reason;
   if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";

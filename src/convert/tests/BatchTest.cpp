@@ -66,6 +66,13 @@ class Recorder : public BatchFrontEnd {
   bool woken_ = false;
 };
 
+// Holds a conversion until it is asked to stop (at most half a minute).
+void WaitForStop(const std::stop_token& stop) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!stop.stop_requested() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 class BatchTest : public CoreTest {
  protected:
   void SetUp() override {
@@ -251,18 +258,12 @@ TEST_F(BatchTest, ACancelDuringTheTagPassCommitsNothing) {
   options_.format = OutputFormat::Mp3;
   const std::string source = CoveredFlac("s.flac");
   std::atomic<bool> inTagPass{false};
-  std::atomic<bool> cancelled{false};
-  options_.afterWrite = [&](int) {
+  options_.afterWrite = [&](int, const std::stop_token& stop) {
     inTagPass = true;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!cancelled && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    WaitForStop(stop);
   };
   auto batch = Run({source}, [&](Batch& b) {
-    if (inTagPass && !b.Cancelling()) {
-      b.Cancel();
-      cancelled = true;
-    }
+    if (inTagPass && !b.Cancelling()) b.Cancel();
   });
   EXPECT_EQ(recorder_.results[0].outcome, EntryOutcome::Cancelled);
   EXPECT_EQ(OutFiles(), std::vector<std::string>{});
