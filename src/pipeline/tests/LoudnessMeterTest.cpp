@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -182,10 +182,22 @@ std::optional<LoudnessMeter> MeterOfFile(const std::string& path) {
   return meter;
 }
 
-double Number(const std::string& text, const std::string& pattern) {
-  std::smatch m;
-  if (!std::regex_search(text, m, std::regex(pattern))) return NAN;
-  return std::stod(m[1]);
+// The number after the first label found after from in text; NAN when there is none.
+double NumberAfter(const std::string& text, const std::string& from, const std::string& label) {
+  const std::size_t start = text.find(from);
+  if (start == std::string::npos) return NAN;
+  const std::size_t at = text.find(label, start);
+  if (at == std::string::npos) return NAN;
+  return std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t begin = 0;
+  for (std::size_t end; (end = text.find(separator, begin)) != std::string::npos; begin = end + 1)
+    parts.push_back(text.substr(begin, end - begin));
+  parts.push_back(text.substr(begin));
+  return parts;
 }
 
 // Pink noise with a rising tone: the level moves, the peaks are not at sample points.
@@ -208,8 +220,8 @@ TEST(LoudnessMeter, MusicLikeSourceAgreesWithFfmpegsEbur128) {
       {"-hide_banner", "-nostats", "-i", flac, "-af", "ebur128=peak=true", "-f", "null", "-"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string summary = r.err.substr(r.err.rfind("Summary:"));
-  const double lufs = Number(summary, R"(I:\s+(-?[0-9.]+) LUFS)");
-  const double peakDb = Number(summary, R"(True peak:\s+Peak:\s+(-?[0-9.]+) dBFS)");
+  const double lufs = NumberAfter(summary, "Integrated loudness:", "I:");
+  const double peakDb = NumberAfter(summary, "True peak:", "Peak:");
   // ffmpeg prints one decimal.
   EXPECT_NEAR(*ours.integratedLufs, lufs, 0.1 + 0.05) << summary;
   EXPECT_NEAR(20 * std::log10(ours.truePeak), peakDb, 0.1 + 0.05) << summary;
@@ -227,10 +239,12 @@ std::vector<LoudgainLine> Loudgain(const std::vector<std::string>& files) {
   const test::RunResult r = test::RunProgram("loudgain", args);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   std::vector<LoudgainLine> lines;
-  const std::regex line(
-      R"(\n[^\t\n]+\t[^\t]+\t[^\t]+\t([0-9.]+)\t[^\t]+\t[^\t]+\t[YN]\t[YN]\t(-?[0-9.]+) dB)");
-  for (std::sregex_iterator it(r.out.begin(), r.out.end(), line), end; it != end; ++it)
-    lines.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+  for (const std::string& row : Split(r.out, '\n')) {
+    const std::vector<std::string> cells = Split(row, '\t');
+    if (cells.size() < 9 || cells[0] == "File") continue;
+    lines.push_back(
+        {std::strtod(cells[3].c_str(), nullptr), std::strtod(cells[8].c_str(), nullptr)});
+  }
   return lines;
 }
 
