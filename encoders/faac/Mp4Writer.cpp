@@ -421,10 +421,12 @@ std::vector<std::uint8_t> Mp4Writer::Moov(
 }
 
 Status Mp4Writer::MoveMediaBack(std::uint64_t from, std::uint64_t by) {
-  std::vector<std::uint8_t> block(kMoveBlock);
+  std::vector<std::uint8_t> block(
+      static_cast<std::size_t>(std::min<std::uint64_t>(kMoveBlock, out_->size() - from)));
   // From the end to the front, so that no byte is overwritten before it was moved.
   for (std::uint64_t end = out_->size(); end > from;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kMoveBlock, end - from));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), end - from));
     end -= n;
     Status s = out_->ReadAt(end, block.data(), n);
     if (s.ok()) s = out_->WriteAt(end + by, block.data(), n);
