@@ -1,7 +1,9 @@
 #include "Mp4Writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace sonvia::enc {
@@ -144,6 +146,33 @@ void Udta(Boxes& b, const std::vector<std::pair<std::string, std::string>>& tags
   b.Close(ilst);
   b.Close(meta);
   b.Close(udta);
+}
+
+}  // namespace
+
+namespace {
+
+// "free" and a 32-bit "mdat" header for mediaSize bytes, or a 64-bit "mdat" header where the
+// size does not fit in 32 bits.
+std::array<std::uint8_t, kMediaHeaderSize> MediaHeader(std::uint64_t mediaSize) {
+  std::array<std::uint8_t, kMediaHeaderSize> h{};
+  const auto put = [&h](std::size_t at, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      h[at + static_cast<std::size_t>(i)] =
+          static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
+  };
+  const auto type = [&h](std::size_t at, const char* name) { std::memcpy(&h[at], name, 4); };
+  if (mediaSize + 8 <= kMax32) {
+    put(0, 8, 4);
+    type(4, "free");
+    put(8, mediaSize + 8, 4);
+    type(12, "mdat");
+  } else {
+    put(0, 1, 4);  // the size follows in 64 bits
+    type(4, "mdat");
+    put(8, mediaSize + 16, 8);
+  }
+  return h;
 }
 
 }  // namespace
@@ -443,23 +472,11 @@ Status Mp4Writer::Finish(const std::vector<std::pair<std::string, std::string>>&
   const std::uint64_t moovSize = wide ? Moov(tags, 0, true).size() : narrowSize;
   const std::vector<std::uint8_t> moov = Moov(tags, mediaStart_ + moovSize, wide);
 
-  Boxes header;
-  if (mediaSize + 8 <= kMax32) {
-    header.U32(8);
-    header.Type("free");
-    header.U32(static_cast<std::uint32_t>(mediaSize + 8));
-    header.Type("mdat");
-  } else {
-    header.U32(1);  // the size follows in 64 bits
-    header.Type("mdat");
-    header.U64(mediaSize + 16);
-  }
-  const std::vector<std::uint8_t> headerBytes = header.take();
-
+  const std::array<std::uint8_t, kMediaHeaderSize> header = MediaHeader(mediaSize);
   Status s = out_->Flush();
   if (s.ok()) s = MoveMediaBack(headerAt, moovSize);
   if (s.ok()) s = out_->WriteAt(headerAt, moov.data(), moov.size());
-  if (s.ok()) s = out_->WriteAt(headerAt + moovSize, headerBytes.data(), headerBytes.size());
+  if (s.ok()) s = out_->WriteAt(headerAt + moovSize, header.data(), header.size());
   return s;
 }
 
