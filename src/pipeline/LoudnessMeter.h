@@ -48,8 +48,8 @@ class LoudnessMeter {
   Loudness Measure() const;
   bool failed() const { return failed_; }
 
-  // The meters of an album's tracks: their loudness taken together (libebur128 combines
-  // the states), and the largest track peak.
+  // The meters of an album's tracks, none of them still being fed: their loudness taken
+  // together (libebur128 combines the states), and the largest track peak.
   friend Loudness MeasureAlbum(std::span<const LoudnessMeter* const> tracks);
 
  private:
