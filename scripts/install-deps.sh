@@ -5,6 +5,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libtag1-dev
+  libsoxr-dev libtwolame-dev libebur128-dev loudgain
   lame vorbis-tools ffmpeg
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
