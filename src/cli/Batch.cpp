@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include <algorithm>
+#include <csignal>
 
 #include "EncoderSettings.h"
 #include "FileIdentity.h"
@@ -57,7 +58,8 @@ int Batch::Run() {
     }
     if (Finished()) break;
     const bool busy = signal_ == 0 && (!inputs_.done() || dryRun_);
-    const int signal = signals_.Wait(busy ? 0 : kWaitMs);
+    int signal = signals_.Wait(busy ? 0 : kWaitMs);
+    if (signal == 0 && report_.OutputBroken()) signal = SIGPIPE;  // its reader is gone
     if (signal != 0 && signal_ == 0) {
       signal_ = signal;
       runner_.StopAll();

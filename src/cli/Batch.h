@@ -18,7 +18,8 @@ namespace sonvia::cli {
 
 // One run of sonvia-convert: walks the inputs, names and reserves each output as the window
 // does, converts up to the chosen number at once (started in order, taken as they end), deletes
-// sources when asked, and stops everything on SIGINT or SIGTERM.
+// sources when asked, and stops everything on SIGINT, SIGTERM or SIGHUP, or when no one reads
+// its report any more (as on SIGPIPE).
 class Batch {
  public:
   // outDir of settings: an existing absolute folder, or the token.
