@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the tag readers' libFuzzer targets with clang (in build-fuzz) and runs each, side by
 # side, for the given number of seconds (default 20) on a copy of its seed corpus from
 # testdata/tags/seeds. Fails on any finding; crash inputs are kept in build-fuzz/fuzz-artifacts.

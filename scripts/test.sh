@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything and runs every test: a normal build, the Debian
 # package, a build under AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzzing run.
 # SONVIA_QUICK=1 runs only the normal build.
