@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "BatchTypes.h"
 #include "Conversion.h"
 
 namespace sonvia::cli {
@@ -29,10 +30,10 @@ struct CliOptions {
   std::optional<int> aacContainer;  // cbAACOutFormat
   std::optional<int> jobs;          // 0: as many as there are cores
   std::optional<bool> deleteSource;
-  std::vector<std::pair<int, std::string>> tags;  // tag column (0 artist .. 5 track), text
-  std::optional<bool> carryOver;                  // --carry-over, --no-carry-over
-  std::optional<bool> keepTree;                   // --keep-tree, --no-keep-tree
-  bool skipExisting = false;
+  std::vector<std::pair<int, std::string>> tags;     // tag column (0 artist .. 5 track), text
+  std::optional<bool> carryOver;                     // --carry-over, --no-carry-over
+  std::optional<bool> keepTree;                      // --keep-tree, --no-keep-tree
+  std::optional<convert::ExistingOutputs> existing;  // --existing, --skip-existing
   bool dryRun = false;
   bool quiet = false;
   bool json = false;
@@ -51,5 +52,8 @@ struct QualityRange {
   int maximum;
 };
 std::optional<QualityRange> QualityRangeOf(convert::OutputFormat format);
+
+// The -f names of every output format: "mp3, wav, ... und mp2".
+std::string FormatNamesText();
 
 }  // namespace sonvia::cli

@@ -50,6 +50,9 @@ Ablauf:
                            sie löschen
       --skip-existing      vorhandene Ausgabedateien stehen lassen (sonst
                            ersetzt)
+      --existing ART       vorhandene Ausgabedateien: replace (ersetzen,
+                           Vorgabe), skip, number (neuer Name mit Zähler wie
+                           (2)) oder fail (Fehler)
       --dry-run            nur zeigen, welche Datei wohin käme; nichts
                            schreiben
       --from-list DATEI    Pfade zeilenweise aus DATEI lesen ("-":

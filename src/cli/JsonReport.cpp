@@ -84,6 +84,7 @@ void JsonReport::Finished(const Totals& t, int exitCode, int signal) {
   output_.EndProgress();
   JsonObject event;
   event.Add("event", "summary")
+      .Add("total", t.total)
       .Add("converted", t.converted)
       .Add("failed", t.failed)
       .Add("skipped", t.skipped)

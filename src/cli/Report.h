@@ -31,6 +31,7 @@ struct ProgressSnapshot {
 };
 
 struct Totals {
+  int total = 0;  // every source found, started or not, and every input that gave none
   int converted = 0;
   int failed = 0;
   int skipped = 0;
@@ -57,7 +58,7 @@ class Report {
   virtual void Finished(const Totals& totals, int exitCode, int signal) = 0;
   // True once no one reads the report any more (standard output was a pipe, now closed): the
   // run stops as it does on a signal.
-  virtual bool OutputBroken() = 0;
+  virtual bool OutputBroken() { return false; }
 };
 
 }  // namespace sonvia::cli
