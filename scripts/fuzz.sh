@@ -12,7 +12,7 @@ targets=(id3v1 id3v2 oggvorbis wmafile tagcells sourcetags)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DSONVIA_FUZZ=ON -DSONVIA_TESTS=OFF -DSONVIA_BENCH=OFF >/dev/null
-cmake --build "$build" --target "${targets[@]/#/fuzz_}"
+cmake --build "$build" -j "${SONVIA_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
 
 # Corpus copies and the targets' scratch files, in memory where there is a tmpfs.
 work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
