@@ -53,7 +53,10 @@ void TForm1::BitBtn1Click() {
 }
 
 BatchState::BatchState(TForm1& w, cv::BatchOptions options)
-    : window(w), jobs(options.jobs), batch(std::move(options), *this) {}
+    : window(w),
+      jobs(options.jobs),
+      wavFormat(cv::FormatInfo(options.format).wavFile),
+      batch(std::move(options), *this) {}
 
 void BatchState::FewTags(int entry) {
   window.BatchFewTags(entry);
@@ -176,8 +179,7 @@ void TForm1::BatchEnded(int index, const cv::EntryResult& result) {
   if (b.jobs > 1) return;  // several at once: the bars only move on
   // One at a time, as designed: the WAV writer leaves its last values, the encoders go back to 0.
   const int ended = b.batch.Progress().ended;
-  if (cv::FormatInfo(cv::FormatAtIndex(cbFormat->currentIndex())->id).wavFile &&
-      result.outcome == cv::EntryOutcome::Converted) {
+  if (b.wavFormat && result.outcome == cv::EntryOutcome::Converted) {
     SetBars(100, std::min(ProgressBar2->maximum(), ended * 100));
   } else {
     SetBars(0, 0);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "DiskSync.h"
 #include "OutputTree.h"
 #include "SourceDeletion.h"
 #include "SourceTagCells.h"
+#include "TempOutput.h"
 
 namespace sonvia::convert {
 namespace {
@@ -153,6 +155,9 @@ void Batch::StartEntry(int index) {
                                 ToTagTexts(e.cells));
   c.outputKey = e.key;
   c.registry = registry_;
+  c.existing = options_.existing;
+  if (options_.existing == ExistingOutputs::Replace) c.replaceOnly = e.standing;
+  c.sync = options_.sync;
   c.carryOverTags = options_.carryOverTags;
   const int remaining = static_cast<int>(entries_.size()) - ended_;
   c.decoderThreads = DecoderThreadsFor(std::min(std::max(1, options_.jobs), remaining));
@@ -198,6 +203,9 @@ Batch::Naming Batch::NameEntry(Entry& e, int index) {
     if (auto error = MakeFoldersInside(base, folder)) return {Naming::Refused, *error};
     madeFolders_.insert(folder);
   }
+  const std::string outputFolder = FolderOf(e.output);
+  if (!options_.dryRun && cleanedFolders_.insert(outputFolder).second)
+    RemoveStaleTempFiles(outputFolder.empty() ? "." : outputFolder);
   return ReserveOutput(e);
 }
 
@@ -222,7 +230,8 @@ Batch::Naming Batch::ReserveOutput(Entry& e) {
     if (!reserved) return {Naming::Refused, "Die Ausgabedatei wäre eine der Quelldateien."};
     e.key = *reserved;
     e.output = spelledFolder + FileNameOf(*reserved);
-    const bool exists = PathExists(e.output);
+    e.standing = LinkIdentityOf(e.output);
+    const bool exists = e.standing.has_value();
     const bool isSource = exists && registry_->IsSource(e.key, IdentityOf(e.output));
     if (!exists) return {Naming::Ok, {}};
     switch (options_.existing) {
@@ -255,6 +264,9 @@ void Batch::TakeEnded() {
     if (c.converted()) {
       result.outcome = EntryOutcome::Converted;
       result.audioSeconds = SecondsOf(c.delivered, c.bytesPerSecond);
+    } else if (c.appearedMeanwhile && options_.existing == ExistingOutputs::Skip) {
+      // Another program wrote the output's name meanwhile: left to it, as any existing one.
+      result.outcome = EntryOutcome::Skipped;
     } else if (stopping_ || c.outcome == Outcome::Cancelled) {
       // After a cancel, whatever did not make it counts as cancelled (an encoder may have died
       // of the same Ctrl+C).
@@ -322,8 +334,14 @@ void Batch::EndOfSameSource(const Entry& e, EntryResult& result) {
   if (result.outcome != EntryOutcome::Converted) same.allConverted = false;
   if (same.open > 0 || !same.allConverted || result.outcome != EntryOutcome::Converted) return;
   if (!options_.deleteSource || stopping_) return;
-  result.sourceDeleted =
-      DeleteConvertedSource(e.source.path, e.resolved, result.conversion.source, *registry_);
+  // Only while the output is still at its name as this entry wrote it.
+  const ConversionResult& c = result.conversion;
+  if (!c.outputIdentity || LinkIdentityOf(c.output) != c.outputIdentity) return;
+  result.sourceDeleted = DeleteConvertedSource(e.source.path, e.resolved, c.source, *registry_);
+  if (result.sourceDeleted && options_.sync) {
+    NoteDeleted(e.source.path);
+    static_cast<void>(SyncFolder(FolderOf(e.resolved)));
+  }
 }
 
 void Batch::CheckDone() {

@@ -61,6 +61,7 @@ class Batch {
     TagRow cells;
     std::string output;      // as named, in the output folder as given
     std::string key;         // the output resolved: its name in the registry
+    std::optional<FileIdentity> standing;  // what stood at the output when it was named
     bool duplicate = false;  // dropped: an earlier entry has the same source
     bool ended = false;
   };
@@ -99,6 +100,7 @@ class Batch {
   std::map<FileIdentity, SameSource> sameSources_;
   std::map<std::string, std::string> resolvedFolders_;  // folder as given -> resolved
   std::set<std::string> madeFolders_;
+  std::set<std::string> cleanedFolders_;       // stale temporary files removed there
   std::map<std::string, bool> foldersInside_;  // kept-tree folders: inside the output folder
   std::shared_ptr<OutputRegistry> registry_;
   std::size_t registered_ = 0;

@@ -23,14 +23,6 @@ struct BatchSource {
   std::optional<TagRow> cells;  // the six cells; nothing: read from the file when it is named
 };
 
-// What happens when an output's name is taken by a file that was there before the batch.
-enum class ExistingOutputs {
-  Replace,  // replaced, as designed
-  Skip,     // left alone, the entry skipped
-  Number,   // the output counts up " (2)", " (3)"... past it
-  Fail,     // the entry fails, naming the file in the way
-};
-
 // Everything a batch reads, taken once when it starts.
 struct BatchOptions {
   OutputFormat format = OutputFormat::Mp3;
@@ -43,6 +35,7 @@ struct BatchOptions {
   int jobs = 1;  // conversions at once
   ExistingOutputs existing = ExistingOutputs::Replace;
   bool dryRun = false;          // name every entry, convert none
+  bool sync = true;             // outputs and deletions reach the disk before the next step
   bool dropDuplicates = false;  // a source given twice is converted once
   // An output the format's writer cannot create ends the batch (the window's WAV writer).
   bool stopOnUncreatableOutput = false;

@@ -29,7 +29,7 @@ ConversionResult Failure(std::string reason, bool notCreated = false) {
 class Reservation {
  public:
   explicit Reservation(const Conversion& c)
-      : registry_(c.registry), path_(c.output), key_(c.outputKey) {}
+      : c_(c), registry_(c.registry), path_(c.output), key_(c.outputKey) {}
   Reservation(const Reservation&) = delete;
   Reservation& operator=(const Reservation&) = delete;
   ~Reservation() {
@@ -37,52 +37,71 @@ class Reservation {
   }
   const std::string& path() const { return path_; }
   // The output would be the source itself (a batch has checked that when it named the entry).
-  bool refused(const Conversion& c) const {
+  bool refused() const {
     if (registry_) return false;
     const auto out = IdentityOf(path_);
-    return out && out == IdentityOf(c.source);
+    return out && out == IdentityOf(c_.source);
   }
 
   struct Commit {
     bool ok = false;
-    int error = 0;  // errno of a failed rename
+    int error = 0;  // errno of a failed rename; EEXIST: a file appeared at the name
     bool wouldReplaceSource = false;
     std::string path;  // where the output now stands
+    std::optional<FileIdentity> identity;
   };
-  // Renames the finished temporary file to the reserved name, checking once more what stands
-  // there now: a source is never replaced; an output of this batch makes the name count up;
-  // anything else there is replaced.
-  Commit Finish(const std::string& temp) {
+  // Gives the finished output its reserved name, checking once more what stands there now: a
+  // source is never replaced; an output of this batch makes the name count up; of anything
+  // else only the very file that stood there when the entry was named is replaced.
+  Commit Finish(TempOutput& temp) {
     committed_ = true;
     Commit commit;
-    std::string target = path_;
-    std::string key = key_;
-    if (registry_) {
-      const auto name = registry_->CommitName(key_, IdentityOf(path_));
-      if (!name) {
-        registry_->Release(key_);
-        commit.wouldReplaceSource = true;
+    std::optional<FileIdentity> expected = c_.replaceOnly;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (registry_ && !Rename(commit, expected)) return commit;
+      const TempOutput::Committed done = temp.Commit(path_, expected, c_.sync);
+      if (done.ok) {
+        if (registry_) registry_->Written(c_.outputKey, key_, done.identity);
+        commit.ok = true;
+        commit.path = path_;
+        commit.identity = done.identity;
         return commit;
       }
-      if (*name != key_)
-        target = path_.substr(0, path_.size() - FileNameOf(path_).size()) + FileNameOf(*name);
-      key = *name;
+      if (registry_) registry_->Release(key_);
+      commit.error = done.error;
+      // A file that appeared at the name meanwhile: counted past when counting is asked for.
+      if (done.error != EEXIST || c_.existing != ExistingOutputs::Number || !registry_)
+        return commit;
+      registry_->Refuse(key_);
+      const auto next = registry_->Reserve(c_.outputKey);
+      if (!next) return commit;
+      SetName(*next);
+      expected.reset();
     }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-      commit.error = errno;
-      if (registry_) {
-        registry_->Release(key_);
-        registry_->Release(key);
-      }
-      return commit;
-    }
-    if (registry_) registry_->Written(key_, key, IdentityOf(target));
-    commit.ok = true;
-    commit.path = target;
     return commit;
   }
 
  private:
+  // The name the registry gives at the moment of the commit; false when there is none.
+  bool Rename(Commit& commit, std::optional<FileIdentity>& expected) {
+    const auto name = registry_->CommitName(key_, IdentityOf(path_));
+    if (!name) {
+      registry_->Release(key_);
+      commit.wouldReplaceSource = true;
+      return false;
+    }
+    if (*name != key_) {
+      SetName(*name);
+      expected.reset();
+    }
+    return true;
+  }
+  void SetName(const std::string& key) {
+    path_ = path_.substr(0, path_.size() - FileNameOf(path_).size()) + FileNameOf(key);
+    key_ = key;
+  }
+
+  const Conversion& c_;
   std::shared_ptr<OutputRegistry> registry_;
   std::string path_;
   std::string key_;
@@ -138,7 +157,10 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
     return result;
   }
   if (progress.afterWrite) progress.afterWrite(stop);
-  if (written.ok) FinishTags(c, stream, temp.path(), carried);
+  if (written.ok) {
+    FinishTags(c, stream, temp.path(), carried);
+    temp.TakeReplacement();
+  }
   std::string reason = written.ok ? CheckOutput(stream, temp.path(), format) : written.reason;
   if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
   if (stop.stop_requested()) {
@@ -153,15 +175,24 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
     result.incompleteRemoved = temp.Remove();
     return result;
   }
-  const Reservation::Commit commit = reservation.Finish(temp.path());
+  const Reservation::Commit commit = reservation.Finish(temp);
   if (!commit.ok) {
     temp.Remove();
     if (commit.wouldReplaceSource) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
+    if (commit.error == EEXIST) {
+      ConversionResult appeared = Failure("Die Ausgabedatei \"" + reservation.path() +
+                                          "\" ist inzwischen von einem anderen Programm angelegt "
+                                          "worden.");
+      appeared.appearedMeanwhile = true;
+      return appeared;
+    }
+    if (commit.error == ENOENT)
+      return Failure("Der Ausgabeordner ist während der Konvertierung verschoben worden.");
     return Failure(CannotCreateText(reservation.path(), commit.error), true);
   }
-  temp.Release();
   result.outcome = Outcome::Converted;
   result.output = commit.path;
+  result.outputIdentity = commit.identity;
   return result;
 }
 
@@ -178,12 +209,13 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
       std::uint64_t{stream->rate()} * stream->channels() * stream->bitsPerSample() / 8;
   progress.bytesPerSecond.store(bytesPerSecond, std::memory_order_relaxed);
 
-  if (reservation.refused(c)) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
+  if (reservation.refused()) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
   const std::string& target = reservation.path();
   if (PathExists(target) && !IsRegularFile(target))
     return Failure(CannotCreateText(target, EISDIR), true);
   int error = 0;
-  std::optional<TempOutput> temp = TempOutput::Create(target, &error);
+  std::optional<TempOutput> temp =
+      TempOutput::Create(target, FormatInfo(c.format).unnamedOutput, &error);
   if (!temp) return Failure(CannotCreateText(target, error), true);
 
   // The source's cover and further tags are read now, while it is the file being decoded.
