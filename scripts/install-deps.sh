@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages Sonvia needs to build, run and test. Run as root.
 set -euo pipefail
 packages=(
@@ -11,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth imagemagick fonts-dejavu-core fonts-dejavu-extra
   qt6-translations-l10n
-  librsvg2-bin desktop-file-utils appstream dpkg-dev
+  librsvg2-bin desktop-file-utils appstream dpkg-dev lintian devscripts bash-completion
   python3
 )
 missing=()
