@@ -5,6 +5,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libtag1-dev
+  libsqlite3-dev libxxhash-dev
   lame vorbis-tools ffmpeg
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev

@@ -32,14 +32,14 @@ bool IsSupportedSource(const std::string& path) {
              kSourceExtensions.end();
 }
 
-FolderWalk::FolderWalk(std::string root) {
+FolderWalk::FolderWalk(std::string root, NameFilter accept) : accept_(std::move(accept)) {
   if (auto level = List(root)) {
     opened_ = true;
     levels_.push_back(std::move(*level));
   }
 }
 
-std::optional<FolderWalk::Level> FolderWalk::List(const std::string& path) {
+std::optional<FolderWalk::Level> FolderWalk::List(const std::string& path) const {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::directory_iterator it(path, error);
@@ -54,7 +54,7 @@ std::optional<FolderWalk::Level> FolderWalk::List(const std::string& path) {
     const fs::file_status target = it->status(error);
     if (fs::is_directory(own)) {
       level.entries.push_back({std::move(name), true});
-    } else if (fs::is_regular_file(target) && IsSupportedSource(name) &&
+    } else if (fs::is_regular_file(target) && accept_(name) &&
                ::access(it->path().c_str(), R_OK) == 0) {
       level.entries.push_back({std::move(name), false});
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +16,11 @@ bool IsSupportedSource(const std::string& path);
 // folders on the way to the current file are held in memory.
 class FolderWalk {
  public:
+  // Which files a walk gives, by name: the supported sources unless told otherwise.
+  using NameFilter = std::function<bool(const std::string& name)>;
+
   // root: a folder path without a trailing '/'.
-  explicit FolderWalk(std::string root);
+  explicit FolderWalk(std::string root, NameFilter accept = IsSupportedSource);
 
   // False when the root folder could not be listed.
   bool opened() const { return opened_; }
@@ -33,8 +37,9 @@ class FolderWalk {
     std::vector<Entry> entries;  // sorted
     std::size_t next = 0;
   };
-  static std::optional<Level> List(const std::string& path);
+  std::optional<Level> List(const std::string& path) const;
 
+  NameFilter accept_;
   std::vector<Level> levels_;
   bool opened_ = false;
 };

@@ -1,0 +1,180 @@
+#include "MirrorRecords.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "MirrorFiles.h"
+#include "MirrorUpdate.h"
+#include "SystemReason.h"
+
+namespace sonvia::convert {
+namespace {
+
+// The names of the record files in the mirror folder, sorted.
+std::vector<std::string> RecordFileNames(const std::string& mirror) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(mirror.c_str()), ::closedir);
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::string name = entry->d_name;
+    if (ShardOfRecordName(name)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string TimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+std::string SetAsideNote(const std::string& path, const std::string& reason,
+                         const std::optional<std::string>& aside) {
+  std::string note = "Die Aufzeichnung \"" + path + "\" ist nicht verwendbar (" + reason + ")";
+  if (!aside) return note + " und kann nicht beiseitegelegt werden.";
+  return note + "; sie wurde als \"" + *aside +
+         "\" beiseitegelegt. Was sie aufgezeichnet hat, gilt nicht als vom Spiegel angelegt.";
+}
+
+}  // namespace
+
+std::optional<std::string> SetRecordAside(const std::string& path) {
+  const std::string stem = path + ".beiseitegelegt-" + TimeText();
+  std::string aside = stem;
+  for (int n = 2; RenameNoReplace(path, aside) != 0; ++n) {
+    if (errno != EEXIST || n > 99) return std::nullopt;
+    aside = stem + "-" + std::to_string(n);
+  }
+  // The log belongs to the file set aside; the shared-memory index is rebuilt from it.
+  static_cast<void>(RenameNoReplace(path + "-wal", aside + "-wal"));
+  RemoveFile(path + "-shm");
+  return aside;
+}
+
+MirrorRecords::Opened MirrorRecords::Open(const std::string& mirror, const MirrorShard& shard) {
+  Opened result;
+  std::unique_ptr<MirrorRecords> records(new MirrorRecords());
+  records->shard_ = shard;
+  const std::string ownName = MirrorRecordName(shard);
+  const std::string ownPath = mirror + "/" + ownName;
+  auto open = [&](const std::string& path, bool create) -> std::optional<MirrorRecord> {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      MirrorRecord::Opened opened = MirrorRecord::Open(path, create);
+      if (opened.record) return std::move(opened.record);
+      if (!opened.damaged) {
+        result.error = "Die Aufzeichnung \"" + path + "\" kann nicht geöffnet werden (" +
+                       opened.status.message + ").";
+        return std::nullopt;
+      }
+      result.notes.push_back(SetAsideNote(path, opened.status.message, SetRecordAside(path)));
+      if (!create) return std::nullopt;
+    }
+    result.error = "Die Aufzeichnung \"" + path + "\" kann nicht angelegt werden.";
+    return std::nullopt;
+  };
+
+  records->own_ = open(ownPath, true);
+  if (!records->own_) {
+    if (result.error.empty()) result.error = "Die Aufzeichnung \"" + ownPath + "\" fehlt.";
+    return result;
+  }
+  std::vector<std::string> ownStale;
+  SqlStatus read = ReconcileWork(*records->own_, mirror, result.notes);
+  if (read.ok()) read = records->Read(*records->own_, true, ownStale);
+  if (!read.ok() && !read.damaged()) {
+    result.error =
+        "Die Aufzeichnung \"" + ownPath + "\" kann nicht verwendet werden (" + read.message + ").";
+    return result;
+  }
+  if (!read.ok()) {
+    // Damage found while reading: set aside, and the mirror starts unrecorded.
+    records->own_.reset();
+    result.notes.push_back(SetAsideNote(ownPath, read.message, SetRecordAside(ownPath)));
+    records->entries_.clear();
+    records->index_.clear();
+    records->fromOwn_.clear();
+    ownStale.clear();
+    records->own_ = open(ownPath, true);
+    if (!records->own_) return result;
+  }
+  for (const std::string& name : RecordFileNames(mirror)) {
+    const MirrorShard other = *ShardOfRecordName(name);
+    if (name == ownName || (!shard.whole() && other.count == shard.count)) continue;
+    const std::string path = mirror + "/" + name;
+    std::optional<MirrorRecord> record = open(path, false);
+    if (!record) {
+      if (!result.error.empty()) return result;
+      continue;
+    }
+    if (const SqlStatus status = records->Read(*record, false, ownStale); !status.ok()) {
+      if (!status.damaged()) {
+        result.error =
+            "Die Aufzeichnung \"" + path + "\" kann nicht gelesen werden (" + status.message + ").";
+        return result;
+      }
+      record.reset();
+      result.notes.push_back(SetAsideNote(path, status.message, SetRecordAside(path)));
+    }
+  }
+  // Own rows that a newer row of another file outweighs, and tombstones that outweigh nothing
+  // any more, are of no use.
+  for (std::size_t i = 0; i < records->entries_.size(); ++i) {
+    const MirrorEntry& e = records->entries_[i];
+    if (records->fromOwn_[i] && !records->IsLive(e) && !records->HeldElsewhere(e.source))
+      ownStale.push_back(e.source);
+  }
+  if (!ownStale.empty()) {
+    const SqlStatus dropped = records->own_->DropEntries(ownStale);
+    if (!dropped.ok()) {
+      result.error = "Die Aufzeichnung \"" + ownPath + "\" kann nicht geschrieben werden (" +
+                     dropped.message + ").";
+      return result;
+    }
+  }
+  // Tombstones stay out of the view.
+  std::erase_if(records->entries_,
+                [](const MirrorEntry& e) { return e.kind == MirrorEntryKind::Removed; });
+  records->index_.clear();
+  for (std::size_t i = 0; i < records->entries_.size(); ++i)
+    records->index_.emplace(records->entries_[i].source, i);
+  records->fromOwn_.clear();
+  result.records = std::move(records);
+  return result;
+}
+
+SqlStatus MirrorRecords::Read(MirrorRecord& record, bool isOwn,
+                              std::vector<std::string>& ownStale) {
+  std::vector<MirrorEntry> rows;
+  if (SqlStatus status = record.LoadEntries(rows); !status.ok()) return status;
+  for (MirrorEntry& row : rows) {
+    if (!isOwn) elsewhere_.insert(row.source);
+    const auto [it, added] = index_.try_emplace(row.source, entries_.size());
+    if (added) {
+      entries_.push_back(std::move(row));
+      fromOwn_.push_back(isOwn);
+      continue;
+    }
+    MirrorEntry& current = entries_[it->second];
+    if (row.writtenNs <= current.writtenNs) continue;
+    // The own file is read first: its row is outweighed by this newer one.
+    if (fromOwn_[it->second]) ownStale.push_back(current.source);
+    current = std::move(row);
+    fromOwn_[it->second] = isOwn;
+  }
+  return {};
+}
+
+const MirrorEntry* MirrorRecords::Find(const std::string& source) const {
+  const auto it = index_.find(source);
+  return it == index_.end() ? nullptr : &entries_[it->second];
+}
+
+}  // namespace sonvia::convert
