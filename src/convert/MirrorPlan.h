@@ -84,7 +84,8 @@ struct MirrorPlanInput {
 struct MirrorPlan {
   std::vector<MirrorAction> actions;  // sources in path order, then gone ones, then strangers
   std::array<int, kMirrorActionKinds> counts{};
-  std::string error;  // German: the library could not be read (no actions then)
+  int sourcesRead = 0;  // sources whose sound and tags the plan had to read
+  std::string error;    // German: the library could not be read (no actions then)
 
   int Count(MirrorActionKind kind) const { return counts[static_cast<std::size_t>(kind)]; }
 };

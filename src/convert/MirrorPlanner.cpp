@@ -119,13 +119,17 @@ class Planner {
   void ReadChanged() {
     std::vector<Found*> work;
     for (Found& f : found_) {
-      if (f.changed && f.want != MirrorEntryKind::Picture) work.push_back(&f);
+      if (f.changed) work.push_back(&f);
     }
+    plan_.sourcesRead = static_cast<int>(work.size());
     if (work.empty()) return;
     std::atomic<std::size_t> next{0};
     auto read = [this, &work, &next] {
-      for (std::size_t i; (i = next.fetch_add(1)) < work.size();)
-        work[i]->digests = DigestSource(LibraryPath(work[i]->rel));
+      for (std::size_t i; (i = next.fetch_add(1)) < work.size();) {
+        Found& f = *work[i];
+        const std::string path = LibraryPath(f.rel);
+        f.digests = f.want == MirrorEntryKind::Picture ? DigestPicture(path) : DigestSource(path);
+      }
     };
     std::vector<std::jthread> readers;
     for (int i = ReaderCount(in_.options.readers, work.size()); i > 0; --i)
@@ -236,12 +240,14 @@ class Planner {
     if (!SameOutputStamp(*out, e->outputStamp))
       return Add(ActionFor(f, MirrorActionKind::LeftAlone, MirrorReason::ChangedByUser));
     const bool settingsChanged = e->fingerprint != in_.fingerprint || e->kind != f.want;
+    const bool soundChanged = f.changed && (!f.digests.ok() || f.digests.audio != e->audioHash);
     if (f.want == MirrorEntryKind::Picture) {
-      if (f.changed) return PlanOutput(f, MirrorActionKind::Copy, MirrorReason::PictureChanged);
-      return Add(ActionFor(f, MirrorActionKind::Skip, MirrorReason::UpToDate));
+      if (soundChanged) return PlanOutput(f, MirrorActionKind::Copy, MirrorReason::PictureChanged);
+      MirrorAction skip = ActionFor(f, MirrorActionKind::Skip, MirrorReason::UpToDate);
+      skip.refresh = f.changed;
+      return Add(std::move(skip));
     }
-    if (f.changed && (!f.digests.ok() || f.digests.audio != e->audioHash))
-      return PlanOutput(f, MakeKind(f, true), MirrorReason::AudioChanged);
+    if (soundChanged) return PlanOutput(f, MakeKind(f, true), MirrorReason::AudioChanged);
     if (settingsChanged) return PlanOutput(f, MakeKind(f, true), MirrorReason::SettingsChanged);
     if (f.changed && f.digests.tags != e->tagsHash) {
       const auto kind =

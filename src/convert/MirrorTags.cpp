@@ -5,6 +5,10 @@
 #include <taglib/vorbisfile.h>
 #include <xxhash.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -16,6 +20,7 @@
 #include "SourceTagCells.h"
 #include "TaglibSource.h"
 #include "TextRules.h"
+#include "UniqueFd.h"
 
 namespace sonvia::convert {
 namespace {
@@ -100,6 +105,24 @@ SourceDigests DigestSource(const std::string& sourcePath) {
   AudioHashResult audio = HashAudioPackets(sourcePath);
   if (!audio.ok()) return {{}, {}, audio.reason};
   return {audio.hash, SourceTagsDigest(sourcePath), {}};
+}
+
+SourceDigests DigestPicture(const std::string& picturePath) {
+  UniqueFd fd(::open(picturePath.c_str(), O_RDONLY | O_CLOEXEC));
+  std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(),
+                                                                        XXH3_freeState);
+  if (!fd.valid() || !state || XXH3_128bits_reset(state.get()) == XXH_ERROR)
+    return {{}, {}, "Die Datei kann nicht gelesen werden."};
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {{}, {}, "Die Datei kann nicht gelesen werden."};
+    if (n == 0) break;
+    XXH3_128bits_update(state.get(), buffer.data(), static_cast<std::size_t>(n));
+  }
+  const XXH128_hash_t hash = XXH3_128bits_digest(state.get());
+  return {HashHex(hash.high64, hash.low64), {}, {}};
 }
 
 bool WriteOutputTags(const std::string& outputPath, const TagTexts& cells,

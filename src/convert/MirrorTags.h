@@ -22,6 +22,8 @@ struct [[nodiscard]] SourceDigests {
 std::string SourceTagsDigest(const std::string& sourcePath);
 // The audio hash and the tags digest of a source; reads its whole sound. Any thread.
 SourceDigests DigestSource(const std::string& sourcePath);
+// A folder picture's: the XXH3 128-bit hash of its bytes as audio, no tags.
+SourceDigests DigestPicture(const std::string& picturePath);
 
 // Sets the six cells of an output (empty cells are left as they are) and, when carried is not
 // null, the carried tags, by the output's extension: ID3v2 frames for ".mp3"/".mp2" (the tag's

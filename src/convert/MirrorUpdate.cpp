@@ -208,8 +208,10 @@ MirrorStep CommitOutput(MirrorContext& context, const MirrorAction& action, Mirr
   MirrorRecord& own = context.records->own();
   MirrorWork& w = job.work;
   std::optional<SourceDigests> read;
-  if (digests == nullptr && w.entry.audioHash.empty() && w.entry.kind != MirrorEntryKind::Picture)
-    digests = &read.emplace(DigestSource(job.sourcePath));
+  if (digests == nullptr && w.entry.audioHash.empty()) {
+    const bool picture = w.entry.kind == MirrorEntryKind::Picture;
+    digests = &read.emplace(picture ? DigestPicture(job.sourcePath) : DigestSource(job.sourcePath));
+  }
   if (digests != nullptr) {
     w.entry.audioHash = digests->audio;
     w.entry.tagsHash = digests->tags;
@@ -217,16 +219,16 @@ MirrorStep CommitOutput(MirrorContext& context, const MirrorAction& action, Mirr
   // A source changed since the plan keeps no stamps that the next run would trust.
   const auto now = MirrorStampOf(job.sourcePath);
   if (!now || !SameSourceStamp(*now, action.sourceStamp)) w.entry.sourceStamp.size = -1;
-  if (digests != nullptr || w.entry.sourceStamp.size < 0) {
-    // What a run after a kill records, should the kill come after the rename.
-    if (const SqlStatus status = own.BeginWork(w); !status.ok()) return RecordError(own, status);
-  }
-
+  // The file under the temporary name may be another by now (a tag writer puts its edited copy
+  // in place): a run after a kill checks what it finds under the output's name against the
+  // file as it is now, and records the entry as it is now.
   const auto temp = MirrorStampOf(job.tempPath);
-  if (!temp || !SameFile(*temp, w.tempFile))
-    return Fail("Die temporäre Datei \"" + job.tempPath + "\" ist verschwunden.");
+  if (!temp) return Fail("Die temporäre Datei \"" + job.tempPath + "\" ist verschwunden.");
   if (const int error = SyncPath(job.tempPath))
     return Fail(CannotCreateText(job.outputPath, error));
+  w.tempFile = *temp;
+  if (const SqlStatus status = own.BeginWork(w); !status.ok()) return RecordError(own, status);
+
   int error = 0;
   if (!w.replaces.empty() && w.replaces == w.entry.output) {
     // Over the recorded output, only while it is the one recorded.
