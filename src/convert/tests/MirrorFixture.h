@@ -46,7 +46,8 @@ struct RunSetup {
   // The output's name in the mirror from the source's path relative to the library; the
   // source's folder and name with ".mp3" unless set.
   std::function<std::string(const std::string& rel)> name;
-  Encoder encoder;  // the stand-in (a copy of the source) unless set
+  Encoder encoder;     // the stand-in (a copy of the source) unless set
+  std::string mirror;  // the mirror folder, when another than the fixture's
 };
 
 // Sources made once per test program: short MP3 tones (two different sounds) and a FLAC one.
@@ -127,7 +128,7 @@ class MirrorTest : public ::testing::Test {
   // A whole run: records, plan, every action.
   RunOutcome Run(const RunSetup& setup = {}) const {
     RunOutcome outcome;
-    auto check = CheckMirrorFolders(library_, mirror_);
+    auto check = CheckMirrorFolders(library_, setup.mirror.empty() ? mirror_ : setup.mirror);
     if (!check.folders) {
       outcome.error = check.error;
       return outcome;
@@ -204,10 +205,11 @@ class MirrorTest : public ::testing::Test {
   }
 
   // Every file of the mirror (hidden ones too, the record files not) with its bytes' hash.
-  std::map<std::string, std::string> Snapshot() const {
+  std::map<std::string, std::string> Snapshot(const std::string& mirror = "") const {
+    const std::string folder = mirror.empty() ? mirror_ : mirror;
     std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(mirror_)) {
-      const std::string rel = fs::relative(entry.path(), mirror_).string();
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      const std::string rel = fs::relative(entry.path(), folder).string();
       if (entry.is_directory()) {
         files[rel + "/"] = "folder";
         continue;
