@@ -1,6 +1,13 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -58,8 +65,10 @@ class Planner {
   MirrorPlan Run() {
     if (!Walk()) return std::move(plan_);
     ReadChanged();
+    plan_.actions.reserve(found_.size() + records_.entries().size() / 8);
     for (Found& f : found_)
       Decide(f);
+    std::vector<Found>().swap(found_);
     PlanGone();
     if (records_.shard().whole()) PlanStrangers();
     return std::move(plan_);
@@ -150,7 +159,8 @@ class Planner {
     a.sourceStamp = f.stamp;
     if (f.entry != nullptr) {
       a.output = f.entry->output;
-      if (!f.changed) {
+      // An unchanged source's hashes are the recorded ones (a skip records nothing).
+      if (!f.changed && kind != MirrorActionKind::Skip) {
         a.audioHash = f.entry->audioHash;
         a.tagsHash = f.entry->tagsHash;
       }
@@ -289,20 +299,49 @@ class Planner {
       Add(std::move(a));
   }
 
-  // Files in the mirror that no record names and no action makes.
+  // Files in the mirror that no record names and no action makes, in path order.
   void PlanStrangers() {
-    FolderWalk walk(in_.folders.mirror, [](const std::string&) { return true; });
     const auto& owners = Owners();
-    const std::size_t skip = in_.folders.mirror.size() + 1;
-    while (auto path = walk.Next()) {
-      std::string rel = path->substr(skip);
-      if (owners.contains(rel) || planned_.contains(rel)) continue;
+    std::vector<std::string> strangers;
+    ListFiles(in_.folders.mirror, "", [&](std::string rel) {
+      if (!owners.contains(rel) && !planned_.contains(rel)) strangers.push_back(std::move(rel));
+    });
+    std::sort(strangers.begin(), strangers.end());
+    for (std::string& rel : strangers) {
       MirrorAction a;
       a.kind = MirrorActionKind::LeftAlone;
       a.reason = MirrorReason::NotMadeHere;
       a.output = std::move(rel);
       Add(std::move(a));
     }
+  }
+
+  // The files below root/rel by their names alone (no stat where the folder tells the type):
+  // hidden ones left out, links to folders not followed.
+  static void ListFiles(const std::string& root, const std::string& rel,
+                        const std::function<void(std::string)>& take) {
+    const std::string folder = rel.empty() ? root : root + "/" + rel;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return;
+    std::vector<std::string> below;
+    while (const dirent* entry = ::readdir(dir.get())) {
+      if (entry->d_name[0] == '.') continue;
+      std::string name = rel.empty() ? entry->d_name : rel + "/" + entry->d_name;
+      unsigned char type = entry->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st {};
+        if (::lstat((root + "/" + name).c_str(), &st) != 0) continue;
+        type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+      }
+      if (type == DT_DIR) {
+        below.push_back(std::move(name));
+      } else {
+        take(std::move(name));
+      }
+    }
+    dir.reset();
+    for (const std::string& sub : below)
+      ListFiles(root, sub, take);
   }
 
   const MirrorPlanInput& in_;

@@ -140,11 +140,12 @@ MirrorRecords::Opened MirrorRecords::Open(const std::string& mirror, const Mirro
     }
   }
   // Tombstones stay out of the view.
-  std::erase_if(records->entries_,
-                [](const MirrorEntry& e) { return e.kind == MirrorEntryKind::Removed; });
-  records->index_.clear();
-  for (std::size_t i = 0; i < records->entries_.size(); ++i)
-    records->index_.emplace(records->entries_[i].source, i);
+  if (std::erase_if(records->entries_,
+                    [](const MirrorEntry& e) { return e.kind == MirrorEntryKind::Removed; }) > 0) {
+    records->index_.clear();
+    for (std::size_t i = 0; i < records->entries_.size(); ++i)
+      records->index_.emplace(records->entries_[i].source, i);
+  }
   records->fromOwn_.clear();
   result.records = std::move(records);
   return result;
@@ -154,6 +155,17 @@ SqlStatus MirrorRecords::Read(MirrorRecord& record, bool isOwn,
                               std::vector<std::string>& ownStale) {
   std::vector<MirrorEntry> rows;
   if (SqlStatus status = record.LoadEntries(rows); !status.ok()) return status;
+  if (entries_.empty()) {
+    // The first file read: its rows as they are (a source has one row per file).
+    entries_ = std::move(rows);
+    fromOwn_.assign(entries_.size(), isOwn);
+    index_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      index_.emplace(entries_[i].source, i);
+      if (!isOwn) elsewhere_.insert(entries_[i].source);
+    }
+    return {};
+  }
   for (MirrorEntry& row : rows) {
     if (!isOwn) elsewhere_.insert(row.source);
     const auto [it, added] = index_.try_emplace(row.source, entries_.size());
