@@ -11,10 +11,9 @@ namespace sonvia::convert {
 bool IsSupportedSource(const std::string& path);
 
 // The supported files (or the files a filter takes) of a folder and its sub-folders, as a drop
-// on the window adds them, found
-// one at a time: in the order of their full paths, hidden files and folders skipped, links to
-// files taken, links to folders not followed, unreadable files and folders left out. Only the
-// folders on the way to the current file are held in memory.
+// on the window adds them, found one at a time: in the order of their full paths, hidden files
+// and folders skipped, links to files taken, links to folders not followed, unreadable files and
+// folders left out. Only the folders on the way to the current file are held in memory.
 class FolderWalk {
  public:
   // Which files a walk gives, by name: the supported sources unless told otherwise.
