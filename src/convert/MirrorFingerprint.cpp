@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "AudioHash.h"
+#include "OutputFormats.h"
 
 namespace sonvia::convert {
 namespace {
@@ -69,24 +70,6 @@ Options WmaRead(const WmaOptions& o) {
   return options;
 }
 
-const char* FormatName(OutputFormat format) {
-  switch (format) {
-    case OutputFormat::Mp3:
-      return "mp3";
-    case OutputFormat::Wav:
-      return "wav";
-    case OutputFormat::Wma:
-      return "wma";
-    case OutputFormat::Ogg:
-      return "ogg";
-    case OutputFormat::Aac:
-      return "aac";
-    case OutputFormat::Mp2:
-      return "mp2";
-  }
-  return "";
-}
-
 // Backslash and line breaks escaped: every value stays on its own line.
 std::string Escaped(const std::string& text) {
   std::string out;
@@ -125,11 +108,16 @@ Options EncoderOptionsRead(OutputFormat format, const EncoderSettings& settings)
 }
 
 OutputShape MakeOutputShape(OutputFormat format, const EncoderSettings& settings,
-                            const std::string& extension, const NamingRules& naming, bool keepTree,
-                            bool carryOverTags,
+                            const NamingRules& naming, bool keepTree, bool carryOverTags,
                             const std::array<std::optional<std::string>, 6>& fixedTags) {
-  return {FormatName(format), extension, EncoderOptionsRead(format, settings), naming, keepTree,
-          carryOverTags,      fixedTags};
+  const OutputFormatInfo& info = FormatInfo(format);
+  return {std::string(info.cliName),
+          ExtensionOf(info, settings),
+          EncoderOptionsRead(format, settings),
+          naming,
+          keepTree,
+          carryOverTags,
+          fixedTags};
 }
 
 std::string FingerprintText(const OutputShape& shape) {

@@ -31,10 +31,10 @@ struct OutputShape {
 std::vector<std::pair<std::string, std::string>> EncoderOptionsRead(
     OutputFormat format, const EncoderSettings& settings);
 
-// The shape of a run in format with these settings (the format's name and options filled in).
+// The shape of a run in format with these settings: the format's name and extension from the
+// format table, the options it reads, the naming and the rest as given.
 OutputShape MakeOutputShape(OutputFormat format, const EncoderSettings& settings,
-                            const std::string& extension, const NamingRules& naming, bool keepTree,
-                            bool carryOverTags,
+                            const NamingRules& naming, bool keepTree, bool carryOverTags,
                             const std::array<std::optional<std::string>, 6>& fixedTags);
 
 // One "key=value" line per value, sorted by key, values escaped so that no value can run into

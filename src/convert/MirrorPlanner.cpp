@@ -30,6 +30,8 @@ struct Found {
   MirrorEntryKind want = MirrorEntryKind::Converted;
   const MirrorEntry* entry = nullptr;
   bool changed = false;  // not as recorded: to be read
+  // Unchanged, but recorded without its hashes (after a kill): read to fill them in.
+  bool unknown = false;
   SourceDigests digests;
 };
 
@@ -120,6 +122,8 @@ class Planner {
       if (f.entry == nullptr) continue;
       seen_[static_cast<std::size_t>(f.entry - records_.entries().data())] = true;
       f.changed = !SameSourceStamp(f.entry->sourceStamp, f.stamp) || RacilyClean(*f.entry);
+      f.unknown = !f.changed && f.entry->audioHash.empty();
+      f.changed = f.changed || f.unknown;
     }
     return true;
   }
@@ -250,7 +254,8 @@ class Planner {
     if (!SameOutputStamp(*out, e->outputStamp))
       return Add(ActionFor(f, MirrorActionKind::LeftAlone, MirrorReason::ChangedByUser));
     const bool settingsChanged = e->fingerprint != in_.fingerprint || e->kind != f.want;
-    const bool soundChanged = f.changed && (!f.digests.ok() || f.digests.audio != e->audioHash);
+    const bool soundChanged =
+        f.changed && (!f.digests.ok() || (!f.unknown && f.digests.audio != e->audioHash));
     if (f.want == MirrorEntryKind::Picture) {
       if (soundChanged) return PlanOutput(f, MirrorActionKind::Copy, MirrorReason::PictureChanged);
       MirrorAction skip = ActionFor(f, MirrorActionKind::Skip, MirrorReason::UpToDate);
@@ -259,7 +264,7 @@ class Planner {
     }
     if (soundChanged) return PlanOutput(f, MakeKind(f, true), MirrorReason::AudioChanged);
     if (settingsChanged) return PlanOutput(f, MakeKind(f, true), MirrorReason::SettingsChanged);
-    if (f.changed && f.digests.tags != e->tagsHash) {
+    if (f.changed && !f.unknown && f.digests.tags != e->tagsHash) {
       const auto kind =
           f.want == MirrorEntryKind::Copied ? MirrorActionKind::Copy : MirrorActionKind::Retag;
       return PlanOutput(f, kind, MirrorReason::TagsChanged);

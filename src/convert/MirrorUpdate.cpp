@@ -12,6 +12,7 @@
 #include "OutputTree.h"
 #include "SourceTagCells.h"
 #include "SystemReason.h"
+#include "TempOutput.h"
 
 namespace sonvia::convert {
 namespace {
@@ -23,9 +24,12 @@ MirrorStep LeftAlone() {
   return {true, true, {}};
 }
 
+MirrorStep RecordError(const std::string& path, const SqlStatus& status) {
+  return Fail("Die Aufzeichnung \"" + path + "\" kann nicht geschrieben werden (" + status.message +
+              ").");
+}
 MirrorStep RecordError(const MirrorRecord& record, const SqlStatus& status) {
-  return Fail("Die Aufzeichnung \"" + record.path() + "\" kann nicht geschrieben werden (" +
-              status.message + ").");
+  return RecordError(record.path(), status);
 }
 
 std::string Absolute(const std::string& folder, const std::string& rel) {
@@ -107,9 +111,142 @@ MirrorStep RemoveOutput(MirrorContext& context, const MirrorAction& action) {
   return status.ok() ? MirrorStep{} : RecordError(own, status);
 }
 
-// Fills the begun output's temporary file for a Retag or a Copy.
-MirrorStep FillWithoutEncoder(MirrorContext& context, const MirrorAction& action,
-                              MirrorOutputJob& job, const MirrorTagging& tagging) {
+// A retag or copy begun: its work is recorded and its temporary file (MirrorTempPath) exists.
+struct CopyJob {
+  MirrorWork work;
+  std::string sourcePath, tempPath, outputPath;  // absolute
+};
+
+// The work of action, with the recorded output it replaces as it is now: false when that is no
+// longer the one recorded (the action is then left alone).
+bool PrepareWork(const MirrorContext& context, const MirrorAction& action, MirrorWork& w) {
+  w.entry.source = action.source;
+  w.entry.kind = action.entry;
+  w.entry.sourceStamp = action.sourceStamp;
+  w.entry.audioHash = action.audioHash;
+  w.entry.tagsHash = action.tagsHash;
+  w.entry.fingerprint = action.entry == MirrorEntryKind::Picture ? "" : context.fingerprint;
+  w.entry.output = action.output;
+  w.entry.writtenNs = WallClockNs();
+  w.replaces = action.oldOutput;
+  if (w.replaces.empty()) return true;
+  // Its identity as it is now: the record's may be of a mirror copied since.
+  const auto now = MirrorStampOf(Absolute(context.folders.mirror, w.replaces));
+  if (!now) {
+    w.replaces.clear();
+    return true;
+  }
+  if (!SameOutputStamp(*now, action.oldOutputStamp)) return false;
+  w.replacesStamp = *now;
+  return true;
+}
+
+MirrorStep BeginCopy(MirrorContext& context, const MirrorAction& action, CopyJob& j) {
+  const std::string& mirror = context.folders.mirror;
+  MirrorRecord& own = context.records->own();
+  j.sourcePath = Absolute(context.folders.library, action.source);
+  j.outputPath = Absolute(mirror, action.output);
+  j.tempPath = MirrorTempPath(j.outputPath, FileNameOf(own.path()), action.source);
+  MirrorWork& w = j.work;
+  if (!PrepareWork(context, action, w)) return LeftAlone();
+  w.temp = Relative(mirror, j.tempPath);
+  if (auto error = MakeFoldersInside(mirror, FolderOf(j.outputPath))) return Fail(*error);
+  SqlStatus status = own.BeginWork(w);
+  if (!status.ok()) return RecordError(own, status);
+  int error = 0;
+  UniqueFd fd = CreateExclusive(j.tempPath, &error);
+  if (!fd.valid() && error == EEXIST) {
+    // Only a run of this record file gives this name: a leftover of its own.
+    RemoveFile(j.tempPath);
+    fd = CreateExclusive(j.tempPath, &error);
+  }
+  const auto stamp = fd.valid() ? MirrorStampOf(j.tempPath) : std::nullopt;
+  if (!stamp) {
+    static_cast<void>(own.DropWork(action.source));
+    return Fail(CannotCreateText(j.tempPath, error != 0 ? error : errno));
+  }
+  w.tempFile = *stamp;
+  status = own.NoteTempFile(action.source, w.tempFile);
+  if (!status.ok()) {
+    RemoveFile(j.tempPath);
+    return RecordError(own, status);
+  }
+  return {};
+}
+
+MirrorStep AbandonCopy(MirrorContext& context, CopyJob& job) {
+  RemoveTagWriterCopies(job.tempPath);
+  if (!RemoveFile(job.tempPath))
+    return Fail("Die Datei \"" + job.tempPath + "\" kann nicht entfernt werden.");
+  MirrorRecord& own = context.records->own();
+  const SqlStatus status = own.DropWork(job.work.entry.source);
+  return status.ok() ? MirrorStep{} : RecordError(own, status);
+}
+
+// The digests the entry records: given, planned, or read now.
+void TakeDigests(MirrorWork& w, const std::string& sourcePath, const SourceDigests* digests) {
+  std::optional<SourceDigests> read;
+  if (digests == nullptr && w.entry.audioHash.empty()) {
+    const bool picture = w.entry.kind == MirrorEntryKind::Picture;
+    digests = &read.emplace(picture ? DigestPicture(sourcePath) : DigestSource(sourcePath));
+  }
+  if (digests != nullptr) {
+    w.entry.audioHash = digests->audio;
+    w.entry.tagsHash = digests->tags;
+  }
+}
+
+// A source changed since the plan keeps no stamps that the next run would trust.
+void CheckSourceStamp(MirrorWork& w, const std::string& sourcePath, const MirrorStamp& planned) {
+  const auto now = MirrorStampOf(sourcePath);
+  if (!now || !SameSourceStamp(*now, planned)) w.entry.sourceStamp.size = -1;
+}
+
+MirrorStep CommitCopy(MirrorContext& context, const MirrorAction& action, CopyJob& job) {
+  MirrorRecord& own = context.records->own();
+  MirrorWork& w = job.work;
+  TakeDigests(w, job.sourcePath, nullptr);
+  CheckSourceStamp(w, job.sourcePath, action.sourceStamp);
+  // The file under the temporary name may be another by now (a tag writer puts its edited copy
+  // in place): a run after a kill checks what it finds under the output's name against the
+  // file as it is now, and records the entry as it is now.
+  const auto temp = MirrorStampOf(job.tempPath);
+  if (!temp) return Fail("Die temporäre Datei \"" + job.tempPath + "\" ist verschwunden.");
+  if (const int error = SyncPath(job.tempPath))
+    return Fail(CannotCreateText(job.outputPath, error));
+  w.tempFile = *temp;
+  if (const SqlStatus status = own.BeginWork(w); !status.ok()) return RecordError(own, status);
+
+  int error = 0;
+  if (!w.replaces.empty() && w.replaces == w.entry.output) {
+    // Over the recorded output, only while it is the one recorded.
+    const auto old = MirrorStampOf(job.outputPath);
+    if (old && !SameFile(*old, w.replacesStamp)) {
+      static_cast<void>(AbandonCopy(context, job));
+      return LeftAlone();
+    }
+    error = RenameReplace(job.tempPath, job.outputPath);
+  } else {
+    error = RenameNoReplace(job.tempPath, job.outputPath);
+    if (error == EEXIST) {
+      static_cast<void>(AbandonCopy(context, job));
+      return LeftAlone();
+    }
+  }
+  if (error != 0) {
+    static_cast<void>(AbandonCopy(context, job));
+    return Fail(CannotCreateText(job.outputPath, error));
+  }
+  RemoveReplaced(context.folders.mirror, w);
+  const auto stamp = MirrorStampOf(job.outputPath);
+  if (!stamp) return Fail("Die Ausgabedatei \"" + job.outputPath + "\" ist verschwunden.");
+  const SqlStatus status = own.FinishWork(FinishedEntry(w, *stamp));
+  return status.ok() ? MirrorStep{} : RecordError(own, status);
+}
+
+// Fills the begun copy's temporary file for a Retag or a Copy.
+MirrorStep FillWithoutEncoder(MirrorContext& context, const MirrorAction& action, CopyJob& job,
+                              const MirrorTagging& tagging) {
   const bool retag = action.kind == MirrorActionKind::Retag;
   const std::string from =
       retag ? Absolute(context.folders.mirror, action.oldOutput) : job.sourcePath;
@@ -131,6 +268,17 @@ MirrorStep FillWithoutEncoder(MirrorContext& context, const MirrorAction& action
   if (!WriteOutputTags(job.tempPath, cells, carried ? &*carried : nullptr))
     return Fail("Die Tags von \"" + job.outputPath + "\" können nicht geschrieben werden.");
   return {};
+}
+
+// Whether the file at a conversion's output is the conversion's, after a kill.
+bool ConversionMade(const MirrorWork& w, const MirrorStamp& out) {
+  if (!w.replaces.empty() && w.replaces == w.entry.output && SameFile(out, w.replacesStamp))
+    return false;
+  if (w.tempFile.inode != 0) return SameFile(out, w.tempFile);
+  // Written after the work was recorded: file times come from a coarser clock, so the second
+  // the work was recorded in counts.
+  constexpr std::int64_t kSecondNs = 1000000000;
+  return out.modifiedNs >= w.entry.writtenNs / kSecondNs * kSecondNs;
 }
 
 }  // namespace
@@ -158,108 +306,62 @@ TagTexts MirrorCellsOf(const std::string& sourcePath,
   return {cells[0], cells[1], cells[2], cells[3], cells[4], cells[5]};
 }
 
-MirrorStep BeginOutput(MirrorContext& context, const MirrorAction& action, MirrorOutputJob* job) {
+MirrorStep BeginConversion(MirrorContext& context, const MirrorAction& action,
+                           MirrorOutputJob* job) {
   const std::string& mirror = context.folders.mirror;
   MirrorRecord& own = context.records->own();
   MirrorOutputJob j;
   j.sourcePath = Absolute(context.folders.library, action.source);
   j.outputPath = Absolute(mirror, action.output);
-  j.tempPath = MirrorTempPath(j.outputPath, FileNameOf(own.path()), action.source);
-  MirrorWork& w = j.work;
-  w.entry.source = action.source;
-  w.entry.kind = action.entry;
-  w.entry.sourceStamp = action.sourceStamp;
-  w.entry.audioHash = action.audioHash;
-  w.entry.tagsHash = action.tagsHash;
-  w.entry.fingerprint = action.entry == MirrorEntryKind::Picture ? "" : context.fingerprint;
-  w.entry.output = action.output;
-  w.entry.writtenNs = WallClockNs();
-  w.temp = Relative(mirror, j.tempPath);
-  w.replaces = action.oldOutput;
-  w.replacesStamp = action.oldOutputStamp;
-
+  if (!PrepareWork(context, action, j.work)) return LeftAlone();
+  if (!j.work.replaces.empty() && j.work.replaces == action.output)
+    j.replaceOnly = FileIdentity{static_cast<dev_t>(j.work.replacesStamp.device),
+                                 static_cast<ino_t>(j.work.replacesStamp.inode)};
   if (auto error = MakeFoldersInside(mirror, FolderOf(j.outputPath))) return Fail(*error);
-  SqlStatus status = own.BeginWork(w);
-  if (!status.ok()) return RecordError(own, status);
-  int error = 0;
-  UniqueFd fd = CreateExclusive(j.tempPath, &error);
-  if (!fd.valid() && error == EEXIST) {
-    // Only a run of this record file gives this name: a leftover of its own.
-    RemoveFile(j.tempPath);
-    fd = CreateExclusive(j.tempPath, &error);
-  }
-  const auto stamp = fd.valid() ? MirrorStampOf(j.tempPath) : std::nullopt;
-  if (!stamp) {
-    static_cast<void>(own.DropWork(action.source));
-    return Fail(CannotCreateText(j.tempPath, error != 0 ? error : errno));
-  }
-  w.tempFile = *stamp;
-  status = own.NoteTempFile(action.source, w.tempFile);
-  if (!status.ok()) {
-    RemoveFile(j.tempPath);
-    return RecordError(own, status);
-  }
+  if (const SqlStatus status = own.BeginWork(j.work); !status.ok()) return RecordError(own, status);
   *job = std::move(j);
   return {};
 }
 
-MirrorStep CommitOutput(MirrorContext& context, const MirrorAction& action, MirrorOutputJob& job,
-                        const SourceDigests* digests) {
+MirrorStep NoteConversionFile(const std::string& recordPath, const std::string& source,
+                              const FileIdentity& file) {
+  MirrorRecord::Opened opened = MirrorRecord::Open(recordPath, false);
+  if (!opened.record) return RecordError(recordPath, opened.status);
+  MirrorStamp stamp;
+  stamp.inode = static_cast<std::uint64_t>(file.inode);
+  stamp.device = static_cast<std::uint64_t>(file.device);
+  const SqlStatus status = opened.record->NoteTempFile(source, stamp);
+  return status.ok() ? MirrorStep{} : RecordError(*opened.record, status);
+}
+
+MirrorStep FinishConversion(MirrorContext& context, const MirrorAction& action,
+                            MirrorOutputJob& job, const ConversionResult& result,
+                            const SourceDigests* digests) {
+  if (!result.converted()) {
+    static_cast<void>(AbandonConversion(context, job));
+    return Fail(result.reason);
+  }
+  const std::string& mirror = context.folders.mirror;
   MirrorRecord& own = context.records->own();
   MirrorWork& w = job.work;
-  std::optional<SourceDigests> read;
-  if (digests == nullptr && w.entry.audioHash.empty()) {
-    const bool picture = w.entry.kind == MirrorEntryKind::Picture;
-    digests = &read.emplace(picture ? DigestPicture(job.sourcePath) : DigestSource(job.sourcePath));
-  }
-  if (digests != nullptr) {
-    w.entry.audioHash = digests->audio;
-    w.entry.tagsHash = digests->tags;
-  }
-  // A source changed since the plan keeps no stamps that the next run would trust.
-  const auto now = MirrorStampOf(job.sourcePath);
-  if (!now || !SameSourceStamp(*now, action.sourceStamp)) w.entry.sourceStamp.size = -1;
-  // The file under the temporary name may be another by now (a tag writer puts its edited copy
-  // in place): a run after a kill checks what it finds under the output's name against the
-  // file as it is now, and records the entry as it is now.
-  const auto temp = MirrorStampOf(job.tempPath);
-  if (!temp) return Fail("Die temporäre Datei \"" + job.tempPath + "\" ist verschwunden.");
-  if (const int error = SyncPath(job.tempPath))
-    return Fail(CannotCreateText(job.outputPath, error));
-  w.tempFile = *temp;
-  if (const SqlStatus status = own.BeginWork(w); !status.ok()) return RecordError(own, status);
-
-  int error = 0;
-  if (!w.replaces.empty() && w.replaces == w.entry.output) {
-    // Over the recorded output, only while it is the one recorded.
-    const auto old = MirrorStampOf(job.outputPath);
-    if (old && !SameOutputStamp(*old, w.replacesStamp)) {
-      static_cast<void>(AbandonOutput(context, job));
-      return LeftAlone();
-    }
-    error = RenameReplace(job.tempPath, job.outputPath);
-  } else {
-    error = RenameNoReplace(job.tempPath, job.outputPath);
-    if (error == EEXIST) {
-      static_cast<void>(AbandonOutput(context, job));
-      return LeftAlone();
-    }
-  }
-  if (error != 0) {
-    static_cast<void>(AbandonOutput(context, job));
-    return Fail(CannotCreateText(job.outputPath, error));
-  }
-  RemoveReplaced(context.folders.mirror, w);
-  const auto stamp = MirrorStampOf(job.outputPath);
-  if (!stamp) return Fail("Die Ausgabedatei \"" + job.outputPath + "\" ist verschwunden.");
+  const std::string output = result.output.empty() ? job.outputPath : result.output;
+  if (!output.starts_with(mirror + "/"))
+    return Fail("Die Ausgabedatei \"" + output + "\" liegt nicht im Spiegelordner.");
+  const auto stamp = MirrorStampOf(output);
+  if (!stamp) return Fail("Die Ausgabedatei \"" + output + "\" ist verschwunden.");
+  if (result.outputIdentity &&
+      (static_cast<std::uint64_t>(result.outputIdentity->inode) != stamp->inode ||
+       static_cast<std::uint64_t>(result.outputIdentity->device) != stamp->device))
+    return Fail("Die Ausgabedatei \"" + output + "\" ist inzwischen eine andere.");
+  w.entry.output = Relative(mirror, output);
+  TakeDigests(w, job.sourcePath, digests);
+  CheckSourceStamp(w, job.sourcePath, action.sourceStamp);
+  RemoveReplaced(mirror, w);
   const SqlStatus status = own.FinishWork(FinishedEntry(w, *stamp));
   return status.ok() ? MirrorStep{} : RecordError(own, status);
 }
 
-MirrorStep AbandonOutput(MirrorContext& context, MirrorOutputJob& job) {
-  RemoveTagWriterCopies(job.tempPath);
-  if (!RemoveFile(job.tempPath))
-    return Fail("Die Datei \"" + job.tempPath + "\" kann nicht entfernt werden.");
+MirrorStep AbandonConversion(MirrorContext& context, MirrorOutputJob& job) {
   MirrorRecord& own = context.records->own();
   const SqlStatus status = own.DropWork(job.work.entry.source);
   return status.ok() ? MirrorStep{} : RecordError(own, status);
@@ -270,14 +372,15 @@ MirrorStep ApplyMirrorAction(MirrorContext& context, const MirrorAction& action,
   switch (action.kind) {
     case MirrorActionKind::Retag:
     case MirrorActionKind::Copy: {
-      MirrorOutputJob job;
-      if (MirrorStep begun = BeginOutput(context, action, &job); !begun.ok) return begun;
+      CopyJob job;
+      if (MirrorStep begun = BeginCopy(context, action, job); !begun.ok || begun.leftAlone)
+        return begun;
       MirrorStep filled = FillWithoutEncoder(context, action, job, tagging);
       if (!filled.ok || filled.leftAlone) {
-        static_cast<void>(AbandonOutput(context, job));
+        static_cast<void>(AbandonCopy(context, job));
         return filled;
       }
-      return CommitOutput(context, action, job, nullptr);
+      return CommitCopy(context, action, job);
     }
     case MirrorActionKind::Remove:
       return RemoveOutput(context, action);
@@ -313,18 +416,28 @@ SqlStatus ReconcileWork(MirrorRecord& record, const std::string& mirror,
   std::vector<MirrorWork> work;
   if (SqlStatus status = record.LoadWork(work); !status.ok()) return status;
   for (const MirrorWork& w : work) {
-    const std::string temp = Absolute(mirror, w.temp);
     const std::string output = Absolute(mirror, w.entry.output);
-    RemoveTagWriterCopies(temp);
-    const auto tempStamp = MirrorStampOf(temp);
+    const bool conversion = w.temp.empty();
+    const std::string temp = conversion ? std::string() : Absolute(mirror, w.temp);
+    std::optional<MirrorStamp> tempStamp;
+    if (conversion) {
+      // A conversion's own temporary files, named after their process, are left by a kill.
+      if (RemoveStaleTempFiles(FolderOf(output)) > 0)
+        notes.push_back("Unfertige Dateien in \"" + FolderOf(output) + "\" entfernt.");
+    } else {
+      RemoveTagWriterCopies(temp);
+      tempStamp = MirrorStampOf(temp);
+    }
     const auto outStamp = MirrorStampOf(output);
-    // Renamed when the output is the temporary file (a hard link of it, where the rename was
-    // made by link and unlink).
-    const bool renamed = outStamp && SameFile(*outStamp, w.tempFile) &&
-                         (!tempStamp || SameFile(*tempStamp, w.tempFile));
+    // Made when the output is the conversion's file, or the temporary one (a hard link of it,
+    // where the rename was made by link and unlink).
+    const bool made =
+        outStamp && (conversion ? ConversionMade(w, *outStamp)
+                                : SameFile(*outStamp, w.tempFile) &&
+                                      (!tempStamp || SameFile(*tempStamp, w.tempFile)));
     if (tempStamp) RemoveFile(temp);
     SqlStatus status;
-    if (renamed) {
+    if (made) {
       RemoveReplaced(mirror, w);
       status = record.FinishWork(FinishedEntry(w, *outStamp));
       notes.push_back("Unterbrochen, aber fertig: \"" + output + "\" aufgezeichnet.");

@@ -5,11 +5,13 @@
 // place, and only then recorded as made. A run first finishes or undoes what such rows say.
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "CarriedTags.h"
+#include "ConversionResult.h"
 #include "EncoderArguments.h"
 #include "MirrorFolders.h"
 #include "MirrorPlan.h"
@@ -44,28 +46,42 @@ struct [[nodiscard]] MirrorStep {
   std::string error;       // German, when not ok
 };
 
-// An output begun: its work is recorded and its temporary file exists, empty.
+// A conversion begun: its work is recorded; the conversion makes its own temporary output
+// (TempOutput) and gives it the output's name.
 struct MirrorOutputJob {
   MirrorWork work;
   std::string sourcePath;  // absolute
-  std::string tempPath;    // absolute: to be written
-  std::string outputPath;  // absolute: where it goes
+  std::string outputPath;  // absolute: where the output goes
+  // The file the conversion may replace there (the recorded output, as it is now): its
+  // Conversion::replaceOnly. Nothing: nothing may be replaced.
+  std::optional<FileIdentity> replaceOnly;
 };
 
-// Begins the output of action (Convert, Reconvert, Retag or Copy): records the work, makes the
-// folders on the way and the empty temporary file (hidden, with the output's extension) that
-// the output is then written to.
-MirrorStep BeginOutput(MirrorContext& context, const MirrorAction& action, MirrorOutputJob* job);
+// Begins a Convert or Reconvert action, on the batch's thread before the conversion starts:
+// checks that the recorded output it replaces is still as recorded (else leftAlone), makes the
+// folders on the way and records the work.
+MirrorStep BeginConversion(MirrorContext& context, const MirrorAction& action,
+                           MirrorOutputJob* job);
 
-// The temporary file is complete and closed: syncs it, renames it into place (over the output
-// it replaces when that is still as recorded; never over any other file), removes the replaced
-// output when it stood elsewhere, and records the entry. digests: the source's, read while it
-// was converted; null takes those of the plan, or reads them now.
-MirrorStep CommitOutput(MirrorContext& context, const MirrorAction& action, MirrorOutputJob& job,
-                        const SourceDigests* digests);
+// From the conversion's own thread (a connection of its own), once its temporary output exists
+// and before it takes the output's name: records which file it is (TempOutput::fd(), fstat), so
+// that a run after a kill knows the output by its identity. Without it a run after a kill takes
+// a file at the output's name as the conversion's when it is not the replaced one and is newer
+// than the work.
+MirrorStep NoteConversionFile(const std::string& recordPath, const std::string& source,
+                              const FileIdentity& file);
 
-// Gives the output up (failed, cancelled): removes the temporary file and the work.
-MirrorStep AbandonOutput(MirrorContext& context, MirrorOutputJob& job);
+// The conversion committed (result.converted(): the output stands at result.output, by
+// preference job.outputPath): removes the output it replaced when that stood elsewhere and
+// records the entry. digests: the source's, read while it was converted (DigestSource on the
+// conversion's thread); null takes those of the plan, or reads them now.
+MirrorStep FinishConversion(MirrorContext& context, const MirrorAction& action,
+                            MirrorOutputJob& job, const ConversionResult& result,
+                            const SourceDigests* digests);
+
+// The conversion failed or was cancelled (its temporary output is gone with it): the work is
+// dropped, the recorded output stays as it was.
+MirrorStep AbandonConversion(MirrorContext& context, MirrorOutputJob& job);
 
 // Carries out an action that needs no encoder: Retag (the recorded output copied beside itself,
 // tagged, renamed into place), Copy (the source copied, tagged, renamed into place), Remove
@@ -78,14 +94,16 @@ MirrorStep ApplyMirrorAction(MirrorContext& context, const MirrorAction& action,
 MirrorStep RecordRefreshed(MirrorContext& context, std::span<const MirrorAction> actions);
 
 // Finishes or undoes the work an earlier run of this record left (killed): a temporary file
-// that was not renamed is removed; an output that was (the temporary file's identity now under
-// the output's name) is recorded, and the output it replaced removed. German notes of what was
-// done go to notes.
+// that was not renamed is removed (and the hidden temporary files of dead conversions in the
+// output's folder); an output that was (the temporary file's identity now under the output's
+// name) is recorded, and the output it replaced removed. German notes of what was done go to
+// notes.
 [[nodiscard]] SqlStatus ReconcileWork(MirrorRecord& record, const std::string& mirror,
                                       std::vector<std::string>& notes);
 
-// The temporary name of source's output in the record file recordName: hidden, the same in
-// every run, different for every source and record file, with the output's extension.
+// The temporary name of a retagged or copied output of source in the record file recordName:
+// hidden, the same in every run, different for every source and record file, with the output's
+// extension.
 std::string MirrorTempPath(const std::string& outputPath, const std::string& recordName,
                            const std::string& source);
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <taglib/fileref.h>
 #include <taglib/tpropertymap.h>
 #include <xxhash.h>
@@ -22,13 +23,18 @@
 #include "MirrorRecords.h"
 #include "MirrorUpdate.h"
 #include "TempDir.h"
+#include "TempOutput.h"
 
 namespace sonvia::convert::test {
 
 namespace fs = std::filesystem;
 
-// Writes the temporary file of a conversion from the source; false when it failed.
-using Encoder = std::function<bool(const std::string& source, const std::string& temp)>;
+// Writes a conversion's temporary output from the source; false when it failed. named: the
+// temporary output needs a name (a program writes it by its path).
+struct Encoder {
+  std::function<bool(const std::string& source, TempOutput& temp)> write;
+  bool named = false;
+};
 
 struct RunOutcome {
   MirrorPlan plan;
@@ -159,7 +165,7 @@ class MirrorTest : public ::testing::Test {
     MirrorContext context{input.folders, opened.records.get(), setup.fingerprint};
     MirrorTagging tagging;
     tagging.cells = [](const std::string& source) { return MirrorCellsOf(source, {}); };
-    const Encoder encode = setup.encoder ? setup.encoder : CopyEncoder;
+    const Encoder encode = setup.encoder.write ? setup.encoder : kCopyEncoder;
     std::vector<MirrorAction> refreshed;
     for (const MirrorAction& action : outcome.plan.actions) {
       MirrorStep step;
@@ -178,31 +184,54 @@ class MirrorTest : public ::testing::Test {
     return outcome;
   }
 
-  // What the batch does with a conversion: begin, write the temporary file, commit or give up.
+  // What the batch and the core do with a conversion: begin, a temporary output of the core's
+  // own written and committed under the output's name, then finish or give up.
   static MirrorStep Convert(MirrorContext& context, const MirrorAction& action,
                             const Encoder& encode, RunOutcome& outcome) {
     MirrorOutputJob job;
-    MirrorStep begun = BeginOutput(context, action, &job);
-    if (!begun.ok) return begun;
+    MirrorStep begun = BeginConversion(context, action, &job);
+    if (!begun.ok || begun.leftAlone) return begun;
     ++outcome.encoded;
-    if (!encode(job.sourcePath, job.tempPath)) {
-      static_cast<void>(AbandonOutput(context, job));
-      return {false, false, "encoder failed: " + job.sourcePath};
+    ConversionResult result;
+    int error = 0;
+    auto temp = TempOutput::Create(job.outputPath, !encode.named, &error);
+    if (temp) {
+      const MirrorStep noted = NoteConversionFile(context.records->own().path(), action.source,
+                                                  *IdentityOfFd(temp->fd()));
+      if (noted.ok && encode.write(job.sourcePath, *temp)) {
+        const TempOutput::Committed committed = temp->Commit(job.outputPath, job.replaceOnly, true);
+        result.outcome = committed.ok ? Outcome::Converted : Outcome::Failed;
+        result.output = job.outputPath;
+        result.outputIdentity = committed.identity;
+        result.reason = "commit: " + std::to_string(committed.error);
+      }
+    }
+    if (!result.converted()) {
+      if (temp) temp->Remove();
+      static_cast<void>(AbandonConversion(context, job));
+      return {false, false, "conversion failed: " + job.sourcePath + " " + result.reason};
     }
     const SourceDigests digests = DigestSource(job.sourcePath);
-    return CommitOutput(context, action, job, &digests);
+    return FinishConversion(context, action, job, result, &digests);
+  }
+  static std::optional<FileIdentity> IdentityOfFd(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
   }
 
   // The stand-in encoder: the source's bytes (an MP3 stays an MP3), written into the file.
-  static bool CopyEncoder(const std::string& source, const std::string& temp) {
-    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    return fd.valid() && CopyInto(source, fd.get()) == 0;
+  static bool CopyInto(const std::string& source, TempOutput& temp) {
+    return convert::CopyInto(source, temp.fd()) == 0;
   }
-  // The real thing: ffmpeg writes an MP3 into the file.
-  static bool FfmpegMp3Encoder(const std::string& source, const std::string& temp) {
-    return sonvia::test::Ffmpeg({"-i", source, "-c:a", "libmp3lame", "-b:a", "64k", "-f", "mp3"},
-                                temp);
-  }
+  static inline const Encoder kCopyEncoder{CopyInto, false};
+  // The real thing: ffmpeg writes an MP3 into the file, by its name.
+  static inline const Encoder kFfmpegMp3Encoder{
+      [](const std::string& source, TempOutput& temp) {
+        return sonvia::test::Ffmpeg(
+            {"-i", source, "-c:a", "libmp3lame", "-b:a", "64k", "-f", "mp3"}, temp.path());
+      },
+      true};
 
   // Every file of the mirror (hidden ones too, the record files not) with its bytes' hash.
   std::map<std::string, std::string> Snapshot(const std::string& mirror = "") const {

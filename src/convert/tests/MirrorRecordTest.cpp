@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -139,66 +140,86 @@ class MirrorKillPoint : public MirrorTest {
     s.plan = PlanMirror(input);
     return s;
   }
-  // The steps of CommitOutput up to the rename, and no further.
-  static void RenameOnly(MirrorRecords& records, MirrorOutputJob& job) {
-    job.work.tempFile = *MirrorStampOf(job.tempPath);
-    job.work.entry.audioHash = "sound";
-    ASSERT_TRUE(records.own().BeginWork(job.work).ok());
-    ASSERT_EQ(RenameReplace(job.tempPath, job.outputPath), 0);
-  }
 };
 
-TEST_F(MirrorKillPoint, BeforeTheRenameNothingIsLeft) {
+TEST_F(MirrorKillPoint, BeforeTheOutputTakesItsNameNothingIsLeft) {
   AddSource("A/1.mp3");
-  {
+  // A process killed while its conversion wrote a named temporary output.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
     Stopped s = Plan();
     MirrorContext context{s.folders, s.records.get(), "settings-1"};
     MirrorOutputJob job;
-    ASSERT_TRUE(BeginOutput(context, s.plan.actions.at(0), &job).ok);
-    ASSERT_TRUE(CopyEncoder(job.sourcePath, job.tempPath));
-    // What a tag writer leaves beside the file it edits.
-    const std::string copy = fs::path(job.tempPath).parent_path() /
-                             ("." + fs::path(job.tempPath).filename().string() + ".sonvia-AbC123");
-    ASSERT_TRUE(sonvia::test::WriteFile(copy, std::string("half")));
+    int error = 0;
+    if (!BeginConversion(context, s.plan.actions.at(0), &job).ok) ::_exit(1);
+    auto temp = TempOutput::Create(job.outputPath, false, &error);
+    if (!temp || !CopyInto(job.sourcePath, *temp)) ::_exit(2);
+    ::_exit(0);  // no destructor runs, as after a kill
   }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(Snapshot().size(), 2u) << "the folder and the temporary output";
+
   const RunOutcome run = Run();
   ASSERT_EQ(run.error, "");
   ASSERT_EQ(run.notes.size(), 1u);
-  EXPECT_NE(run.notes[0].find("Unfertige Datei"), std::string::npos);
+  EXPECT_NE(run.notes[0].find("Unfertige Dateien"), std::string::npos) << run.notes[0];
   EXPECT_EQ(run.encoded, 1);
   const auto files = Snapshot();
-  ASSERT_EQ(files.size(), 2u) << files.begin()->first;
+  EXPECT_EQ(files.size(), 2u);
   EXPECT_TRUE(files.contains("A/1.mp3"));
 }
 
-TEST_F(MirrorKillPoint, AfterTheRenameTheOutputIsRecorded) {
-  AddSource("1.mp3", "a.mp3", "Alt");
-  RunSetup byTitle;
-  auto name = [this](const std::string& rel) { return TitleOf(Lib(rel)) + ".mp3"; };
-  byTitle.name = name;
-  ASSERT_EQ(Run(byTitle).error, "");
-  SetTitle(Lib("1.mp3"), "Neu");
-  {
-    Stopped s = Plan(name);
-    const MirrorAction retag = s.plan.actions.at(0);
-    ASSERT_EQ(retag.kind, Kind::Retag);
-    MirrorContext context{s.folders, s.records.get(), "settings-1"};
-    MirrorOutputJob job;
-    ASSERT_TRUE(BeginOutput(context, retag, &job).ok);
-    ASSERT_TRUE(CopyEncoder(Mir("Alt.mp3"), job.tempPath));
-    RenameOnly(*s.records, job);
+TEST_F(MirrorKillPoint, AfterTheOutputTookItsNameItIsRecorded) {
+  for (const bool noted : {true, false}) {
+    SCOPED_TRACE(noted ? "temporary output noted" : "not noted");
+    for (const std::string& folder : {library_, mirror_}) {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+    }
+    AddSource("1.mp3", "a.mp3", "Alt");
+    RunSetup byTitle;
+    auto name = [this](const std::string& rel) { return TitleOf(Lib(rel)) + ".mp3"; };
+    byTitle.name = name;
+    ASSERT_EQ(Run(byTitle).error, "");
+    AddSource("1.mp3", "b.mp3", "Neu");
+    AddSource("2.mp3", "a.mp3", "Zwei");
+    {
+      Stopped s = Plan(name);
+      ASSERT_EQ(Kinds(s.plan), (std::vector{Kind::Reconvert, Kind::Convert}));
+      MirrorContext context{s.folders, s.records.get(), "settings-1"};
+      for (const MirrorAction& action : s.plan.actions) {
+        MirrorOutputJob job;
+        ASSERT_TRUE(BeginConversion(context, action, &job).ok);
+        int error = 0;
+        auto temp = TempOutput::Create(job.outputPath, true, &error);
+        ASSERT_TRUE(temp);
+        if (noted) {
+          ASSERT_TRUE(
+              NoteConversionFile(s.records->own().path(), action.source, *IdentityOfFd(temp->fd()))
+                  .ok);
+        }
+        ASSERT_TRUE(CopyInto(job.sourcePath, *temp));
+        ASSERT_TRUE(temp->Commit(job.outputPath, job.replaceOnly, true).ok);
+      }
+    }
+    // The new output stands, the old one too, and neither the row nor the old one's removal
+    // happened: the next run finishes both.
+    ASSERT_TRUE(fs::exists(Mir("Neu.mp3")));
+    ASSERT_TRUE(fs::exists(Mir("Alt.mp3")));
+    const RunOutcome run = Run(byTitle);
+    ASSERT_EQ(run.error, "");
+    ASSERT_EQ(run.notes.size(), 2u);
+    EXPECT_NE(run.notes[0].find("Unterbrochen, aber fertig"), std::string::npos);
+    EXPECT_EQ(Kinds(run.plan), (std::vector{Kind::Skip, Kind::Skip}));
+    EXPECT_EQ(run.encoded, 0);
+    // The new source's hashes were to be recorded at the end: they are read now.
+    EXPECT_EQ(run.plan.sourcesRead, 1);
+    EXPECT_FALSE(fs::exists(Mir("Alt.mp3")));
+    EXPECT_EQ(EntriesOf(Mir(".sonvia-mirror.sqlite")).at("1.mp3").output, "Neu.mp3");
+    EXPECT_EQ(Run(byTitle).plan.sourcesRead, 0);
   }
-  // The new output stands, the old one too, and neither the row nor the old one's removal
-  // happened: the next run finishes both.
-  ASSERT_TRUE(fs::exists(Mir("Neu.mp3")));
-  ASSERT_TRUE(fs::exists(Mir("Alt.mp3")));
-  const RunOutcome run = Run(byTitle);
-  ASSERT_EQ(run.error, "");
-  ASSERT_EQ(run.notes.size(), 1u);
-  EXPECT_NE(run.notes[0].find("Unterbrochen, aber fertig"), std::string::npos);
-  EXPECT_EQ(Kinds(run.plan), (std::vector{Kind::Skip}));
-  EXPECT_FALSE(fs::exists(Mir("Alt.mp3")));
-  EXPECT_EQ(EntriesOf(Mir(".sonvia-mirror.sqlite")).at("1.mp3").output, "Neu.mp3");
 }
 
 TEST_F(MirrorTest, TheNewestRowOfAnyRecordFileCounts) {
@@ -281,8 +302,9 @@ TEST(MirrorFingerprint, ChangesWithWhatShapesTheOutput) {
   EncoderSettings settings;
   settings.cbMP3Bitrate = 11;
   const auto shape = [&settings](auto&& change) {
-    OutputShape s =
-        MakeOutputShape(OutputFormat::Mp3, settings, ".mp3", NamingRules{}, true, true, {});
+    OutputShape s = MakeOutputShape(OutputFormat::Mp3, settings, NamingRules{}, true, true, {});
+    EXPECT_EQ(s.format, "mp3");
+    EXPECT_EQ(s.extension, ".mp3");
     change(s);
     return SettingsFingerprint(s);
   };

@@ -21,7 +21,7 @@ TEST_F(MirrorTest, FirstRunConvertsAndTheNextTouchesNothing) {
   AddSource("Single.flac", "a.flac");
   AddFile("Album/cover.jpg", "jpeg bytes");
   RunSetup setup;
-  setup.encoder = FfmpegMp3Encoder;
+  setup.encoder = kFfmpegMp3Encoder;
 
   const RunOutcome first = Run(setup);
   ASSERT_EQ(first.error, "");
