@@ -23,9 +23,11 @@
 #include <thread>
 #include <vector>
 
+#include "BatchTypes.h"
 #include "RadioGroup.h"
 #include "ScriptedPlatform.h"
 #include "SonviaWindows.h"
+#include "TForm1.h"
 
 namespace {
 
@@ -145,6 +147,16 @@ void RunManyFilesBenchmarks(sonvia::SonviaWindows& w, const QString& dir,
     w.form1->OutDir->setText(out);
     w.form1->cbFormat->setCurrentIndex(1);
     w.form2->seParallelJobs->setValue(0);
+    // Without syncing each output to the disk first (what that costs).
+    w.form1->adjustBatchForTests = [](sonvia::convert::BatchOptions& o) { o.sync = false; };
+    w.form1->AddFiles(sources);
+    const double unsynced = Seconds([&] {
+      w.form1->BitBtn1->click();
+      return true;
+    });
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    w.form1->adjustBatchForTests = {};
     w.form1->AddFiles(sources);
     PauseMeter pauses;
     pauses.Start();
@@ -159,10 +171,11 @@ void RunManyFilesBenchmarks(sonvia::SonviaWindows& w, const QString& dir,
                           .arg(QStringLiteral(SONVIA_BIN_DIR), cliOut, in));
     });
     std::printf(
-        "%6d short WAV sources -> WAV: window %.2f s (%.0f files/s, longest pause %lld ms), "
-        "sonvia-convert %.2f s (%.0f files/s), window / command line %.2f\n",
-        count, seconds, count / seconds, static_cast<long long>(longest), cli, count / cli,
-        cli / seconds);
+        "%6d short WAV sources -> WAV: window %.2f s (%.0f files/s, longest pause %lld ms; "
+        "without syncing %.2f s, %.0f files/s), sonvia-convert %.2f s (%.0f files/s), "
+        "window / command line %.2f\n",
+        count, seconds, count / seconds, static_cast<long long>(longest), unsynced,
+        count / unsynced, cli, count / cli, cli / seconds);
     std::fflush(stdout);
     QDir(in).removeRecursively();
     QDir(out).removeRecursively();

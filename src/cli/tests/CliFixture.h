@@ -98,6 +98,15 @@ class CliTest : public ::testing::Test {
                         "head -c 1000 > /dev/null\n"
                         "exec sleep 1000\n");
   }
+  // A stub that notes its process id in pids/, waits until the file "go" stands in the stub
+  // folder, then becomes the real program.
+  void AddGatedStub(const std::string& name, const std::string& real) {
+    std::filesystem::create_directories(stubs_.File("pids"));
+    WriteStub(name, "echo $$ > '" + stubs_.File("pids") + "/'$$\n" + "while [ ! -f '" +
+                        stubs_.File("go") + "' ]; do sleep 0.01; done\n" + "exec '" + real +
+                        "' \"$@\"\n");
+  }
+  void OpenGate() const { sonvia::test::WriteFile(stubs_.File("go"), "go"); }
   std::vector<std::string> StubArgs(const std::string& name) const {
     const std::string raw = sonvia::test::ReadText(stubs_.File(name) + ".args");
     std::vector<std::string> args;
