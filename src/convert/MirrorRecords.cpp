@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "FileIdentity.h"
 #include "MirrorFiles.h"
 #include "MirrorUpdate.h"
 #include "SystemReason.h"
@@ -59,96 +60,121 @@ std::optional<std::string> SetRecordAside(const std::string& path) {
   return aside;
 }
 
-MirrorRecords::Opened MirrorRecords::Open(const std::string& mirror, const MirrorShard& shard) {
+MirrorRecords::Opened MirrorRecords::Open(const std::string& mirror, const MirrorShard& shard,
+                                          bool dryRun) {
   Opened result;
   std::unique_ptr<MirrorRecords> records(new MirrorRecords());
   records->shard_ = shard;
-  const std::string ownName = MirrorRecordName(shard);
-  const std::string ownPath = mirror + "/" + ownName;
-  auto open = [&](const std::string& path, bool create) -> std::optional<MirrorRecord> {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      MirrorRecord::Opened opened = MirrorRecord::Open(path, create);
-      if (opened.record) return std::move(opened.record);
-      if (!opened.damaged) {
-        result.error = "Die Aufzeichnung \"" + path + "\" kann nicht geöffnet werden (" +
-                       opened.status.message + ").";
-        return std::nullopt;
-      }
-      result.notes.push_back(SetAsideNote(path, opened.status.message, SetRecordAside(path)));
-      if (!create) return std::nullopt;
-    }
-    result.error = "Die Aufzeichnung \"" + path + "\" kann nicht angelegt werden.";
-    return std::nullopt;
-  };
+  if (records->OpenAll(mirror, dryRun, result)) result.records = std::move(records);
+  return result;
+}
 
-  records->own_ = open(ownPath, true);
-  if (!records->own_) {
-    if (result.error.empty()) result.error = "Die Aufzeichnung \"" + ownPath + "\" fehlt.";
-    return result;
+void MirrorRecords::SetAside(const std::string& path, const std::string& reason, bool dryRun,
+                             Opened& result) {
+  if (dryRun) {
+    result.notes.push_back("Die Aufzeichnung \"" + path + "\" ist nicht verwendbar (" + reason +
+                           "); ein Lauf legt sie beiseite.");
+  } else {
+    result.notes.push_back(SetAsideNote(path, reason, SetRecordAside(path)));
   }
+}
+
+std::optional<MirrorRecord> MirrorRecords::OpenFile(const std::string& path, bool create,
+                                                    bool dryRun, Opened& result) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    MirrorRecord::Opened opened = MirrorRecord::Open(path, create);
+    if (opened.record) return std::move(opened.record);
+    if (!opened.damaged) {
+      result.error = "Die Aufzeichnung \"" + path + "\" kann nicht geöffnet werden (" +
+                     opened.status.message + ").";
+      return std::nullopt;
+    }
+    SetAside(path, opened.status.message, dryRun, result);
+    if (!create) return std::nullopt;
+  }
+  result.error = "Die Aufzeichnung \"" + path + "\" kann nicht angelegt werden.";
+  return std::nullopt;
+}
+
+// Reads record into the view; a damaged one is set aside. False (result.error) on any other
+// failure.
+bool MirrorRecords::ReadFile(MirrorRecord& record, bool isOwn, bool dryRun,
+                             std::vector<std::string>& ownStale, Opened& result) {
+  const SqlStatus status = Read(record, isOwn, ownStale);
+  if (status.ok()) return true;
+  if (!status.damaged()) {
+    result.error = "Die Aufzeichnung \"" + record.path() + "\" kann nicht gelesen werden (" +
+                   status.message + ").";
+    return false;
+  }
+  const std::string path = record.path();
+  { MirrorRecord closed = std::move(record); }
+  SetAside(path, status.message, dryRun, result);
+  return true;
+}
+
+bool MirrorRecords::OpenAll(const std::string& mirror, bool dryRun, Opened& result) {
+  const std::string ownName = MirrorRecordName(shard_);
+  const std::string ownPath = mirror + "/" + ownName;
   std::vector<std::string> ownStale;
-  SqlStatus read = ReconcileWork(*records->own_, mirror, result.notes);
-  if (read.ok()) read = records->Read(*records->own_, true, ownStale);
-  if (!read.ok() && !read.damaged()) {
-    result.error =
-        "Die Aufzeichnung \"" + ownPath + "\" kann nicht verwendet werden (" + read.message + ").";
-    return result;
-  }
-  if (!read.ok()) {
-    // Damage found while reading: set aside, and the mirror starts unrecorded.
-    records->own_.reset();
-    result.notes.push_back(SetAsideNote(ownPath, read.message, SetRecordAside(ownPath)));
-    records->entries_.clear();
-    records->index_.clear();
-    records->fromOwn_.clear();
-    ownStale.clear();
-    records->own_ = open(ownPath, true);
-    if (!records->own_) return result;
+  if (dryRun) {
+    // Read as it is, when there is one: nothing is made, finished or set aside.
+    if (PathExists(ownPath)) {
+      std::optional<MirrorRecord> record = OpenFile(ownPath, false, true, result);
+      if (!result.error.empty()) return false;
+      if (record && !ReadFile(*record, true, true, ownStale, result)) return false;
+    }
+  } else {
+    own_ = OpenFile(ownPath, true, false, result);
+    if (!own_) return false;
+    SqlStatus read = ReconcileWork(*own_, mirror, result.notes);
+    if (read.ok()) read = Read(*own_, true, ownStale);
+    if (!read.ok() && !read.damaged()) {
+      result.error = "Die Aufzeichnung \"" + ownPath + "\" kann nicht verwendet werden (" +
+                     read.message + ").";
+      return false;
+    }
+    if (!read.ok()) {
+      // Damage found while reading: set aside, and the mirror starts unrecorded.
+      own_.reset();
+      SetAside(ownPath, read.message, false, result);
+      entries_.clear();
+      index_.clear();
+      fromOwn_.clear();
+      ownStale.clear();
+      own_ = OpenFile(ownPath, true, false, result);
+      if (!own_) return false;
+    }
   }
   for (const std::string& name : RecordFileNames(mirror)) {
     const MirrorShard other = *ShardOfRecordName(name);
-    if (name == ownName || (!shard.whole() && other.count == shard.count)) continue;
-    const std::string path = mirror + "/" + name;
-    std::optional<MirrorRecord> record = open(path, false);
-    if (!record) {
-      if (!result.error.empty()) return result;
-      continue;
-    }
-    if (const SqlStatus status = records->Read(*record, false, ownStale); !status.ok()) {
-      if (!status.damaged()) {
-        result.error =
-            "Die Aufzeichnung \"" + path + "\" kann nicht gelesen werden (" + status.message + ").";
-        return result;
-      }
-      record.reset();
-      result.notes.push_back(SetAsideNote(path, status.message, SetRecordAside(path)));
-    }
+    if (name == ownName || (!shard_.whole() && other.count == shard_.count)) continue;
+    std::optional<MirrorRecord> record = OpenFile(mirror + "/" + name, false, dryRun, result);
+    if (!result.error.empty()) return false;
+    if (record && !ReadFile(*record, false, dryRun, ownStale, result)) return false;
   }
   // Own rows that a newer row of another file outweighs, and tombstones that outweigh nothing
   // any more, are of no use.
-  for (std::size_t i = 0; i < records->entries_.size(); ++i) {
-    const MirrorEntry& e = records->entries_[i];
-    if (records->fromOwn_[i] && !records->IsLive(e) && !records->HeldElsewhere(e.source))
-      ownStale.push_back(e.source);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const MirrorEntry& e = entries_[i];
+    if (fromOwn_[i] && !IsLive(e) && !HeldElsewhere(e.source)) ownStale.push_back(e.source);
   }
-  if (!ownStale.empty()) {
-    const SqlStatus dropped = records->own_->DropEntries(ownStale);
+  if (own_ && !ownStale.empty()) {
+    const SqlStatus dropped = own_->DropEntries(ownStale);
     if (!dropped.ok()) {
       result.error = "Die Aufzeichnung \"" + ownPath + "\" kann nicht geschrieben werden (" +
                      dropped.message + ").";
-      return result;
+      return false;
     }
   }
   // Tombstones stay out of the view.
-  if (std::erase_if(records->entries_,
-                    [](const MirrorEntry& e) { return e.kind == MirrorEntryKind::Removed; }) > 0) {
-    records->index_.clear();
-    for (std::size_t i = 0; i < records->entries_.size(); ++i)
-      records->index_.emplace(records->entries_[i].source, i);
+  if (std::erase_if(entries_, [](const MirrorEntry& e) { return !IsLive(e); }) > 0) {
+    index_.clear();
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      index_.emplace(entries_[i].source, i);
   }
-  records->fromOwn_.clear();
-  result.records = std::move(records);
-  return result;
+  fromOwn_.clear();
+  return true;
 }
 
 SqlStatus MirrorRecords::Read(MirrorRecord& record, bool isOwn,

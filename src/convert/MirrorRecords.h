@@ -26,7 +26,9 @@ class MirrorRecords {
   // with another number of shares (the shares of this number hold only their own sources). A
   // file that is damaged, foreign or of another version is renamed aside and not trusted. Work
   // an earlier run of the own file left unfinished is finished or undone first (ReconcileWork).
-  static Opened Open(const std::string& mirror, const MirrorShard& shard);
+  // dryRun: nothing is written, made or renamed (the own file is read when there is one; work
+  // left unfinished stays as it is; own() is not to be used).
+  static Opened Open(const std::string& mirror, const MirrorShard& shard, bool dryRun = false);
 
   MirrorRecord& own() { return *own_; }
   const MirrorShard& shard() const { return shard_; }
@@ -36,13 +38,20 @@ class MirrorRecords {
   const MirrorEntry* Find(const std::string& source) const;
   // The entries, tombstones left out, in no order.
   const std::vector<MirrorEntry>& entries() const { return entries_; }
-  bool IsLive(const MirrorEntry& entry) const { return entry.kind != MirrorEntryKind::Removed; }
+  static bool IsLive(const MirrorEntry& entry) { return entry.kind != MirrorEntryKind::Removed; }
   // True when a record file other than the own one holds a row of source: a removal must then
   // leave a tombstone, newer than that row, in the own file.
   bool HeldElsewhere(const std::string& source) const { return elsewhere_.contains(source); }
 
  private:
   MirrorRecords() = default;
+  bool OpenAll(const std::string& mirror, bool dryRun, Opened& result);
+  static void SetAside(const std::string& path, const std::string& reason, bool dryRun,
+                       Opened& result);
+  static std::optional<MirrorRecord> OpenFile(const std::string& path, bool create, bool dryRun,
+                                              Opened& result);
+  bool ReadFile(MirrorRecord& record, bool isOwn, bool dryRun, std::vector<std::string>& ownStale,
+                Opened& result);
   SqlStatus Read(MirrorRecord& record, bool isOwn, std::vector<std::string>& ownStale);
 
   MirrorShard shard_;

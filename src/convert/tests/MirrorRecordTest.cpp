@@ -222,6 +222,46 @@ TEST_F(MirrorKillPoint, AfterTheOutputTookItsNameItIsRecorded) {
   }
 }
 
+// Every file in folder, record files too, with its bytes.
+std::map<std::string, std::string> AllFiles(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    files[entry.path().string()] =
+        entry.is_directory() ? "" : sonvia::test::ReadText(entry.path().string());
+  return files;
+}
+
+TEST_F(MirrorTest, ADryRunWritesNothing) {
+  AddSource("A/1.mp3");
+  AddSource("A/2.mp3");
+  auto dryPlan = [this] {
+    auto opened = MirrorRecords::Open(mirror_, {}, true);
+    EXPECT_TRUE(opened.records) << opened.error;
+    MirrorPlanInput input{{library_, mirror_}, opened.records.get(), "settings-1", {}, {}};
+    input.namer = [this](const std::string& source) {
+      return ExpectedOutput{mirror_ + "/" + NameByFolderAndStem(source.substr(library_.size() + 1)),
+                            {}};
+    };
+    return std::pair(PlanMirror(input), opened.notes);
+  };
+  EXPECT_EQ(Kinds(dryPlan().first), (std::vector{Kind::Convert, Kind::Convert}));
+  EXPECT_TRUE(fs::is_empty(mirror_));
+
+  ASSERT_EQ(Run().error, "");
+  SetTitle(Lib("A/1.mp3"), "Neu");
+  const auto before = AllFiles(mirror_);
+  EXPECT_EQ(Kinds(dryPlan().first), (std::vector{Kind::Retag, Kind::Skip}));
+  EXPECT_EQ(AllFiles(mirror_), before);
+
+  ASSERT_TRUE(sonvia::test::WriteFile(Mir(".sonvia-mirror.sqlite"), std::string(4096, 'x')));
+  const auto damaged = AllFiles(mirror_);
+  const auto [plan, notes] = dryPlan();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("ein Lauf legt sie beiseite"), std::string::npos) << notes[0];
+  EXPECT_EQ(plan.Count(Kind::LeftAlone), 2);
+  EXPECT_EQ(AllFiles(mirror_), damaged);
+}
+
 TEST_F(MirrorTest, TheNewestRowOfAnyRecordFileCounts) {
   for (int i = 0; i < 12; ++i)
     AddSource(std::to_string(i) + ".mp3");
