@@ -129,7 +129,7 @@ TEST_F(Safety, ASourceCutShortDuringItsConversionFailsAndIsKept) {
     // Another program truncates the source to 2 of its 6 seconds.
     if (!cut && position > 44100 * 4) {
       cut = true;
-      ::truncate(source.toUtf8().constData(), 44 + 2 * 44100 * 4);
+      ASSERT_EQ(::truncate(source.toUtf8().constData(), 44 + 2 * 44100 * 4), 0);
     }
   };
   Convert({source});

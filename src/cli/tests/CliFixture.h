@@ -69,9 +69,22 @@ class CliTest : public ::testing::Test {
   }
   // Runs sonvia-convert in the work folder; stdinFile feeds its standard input.
   RunResult Convert(const std::vector<std::string>& args, const std::string& stdinFile = "") const {
-    std::vector<std::string> envArgs = {"-C", work_.path(), "PATH=" + SearchPath(), kProgram};
+    return sonvia::test::RunProgram("/usr/bin/env", EnvArgs(args), stdinFile);
+  }
+  // The arguments of /usr/bin/env that run sonvia-convert with args in the work folder, with
+  // the variables of env_.
+  std::vector<std::string> EnvArgs(const std::vector<std::string>& args) const {
+    std::vector<std::string> envArgs = {"-C", work_.path(), "PATH=" + SearchPath()};
+    envArgs.insert(envArgs.end(), env_.begin(), env_.end());
+    envArgs.push_back(kProgram);
     envArgs.insert(envArgs.end(), args.begin(), args.end());
-    return sonvia::test::RunProgram("/usr/bin/env", envArgs, stdinFile);
+    return envArgs;
+  }
+  // The same with /usr/bin/env first: a whole command line.
+  std::vector<std::string> EnvCommand(const std::vector<std::string>& args) const {
+    std::vector<std::string> command = EnvArgs(args);
+    command.insert(command.begin(), "/usr/bin/env");
+    return command;
   }
   std::string SearchPath() const {
     const char* path = std::getenv("PATH");
@@ -137,6 +150,7 @@ class CliTest : public ::testing::Test {
   sonvia::test::TempDir work_;
   sonvia::test::TempDir stubs_;
   bool stubsFirst_ = false;
+  std::vector<std::string> env_;  // NAME=VALUE for each run
 
  private:
   void WriteStub(const std::string& name, const std::string& body) {

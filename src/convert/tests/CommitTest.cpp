@@ -50,11 +50,11 @@ TEST_P(CommitTest, AnOutputTakesItsNameOnlyWhereNothingAppeared) {
   const auto whileWriting = Names(dir_.path());
   EXPECT_EQ(whileWriting.size(), unnamed() ? 0u : 1u);
   ASSERT_TRUE(WriteFile(dir_.File("a.mp3"), "another program's"));
-  const auto refused = t.Commit(dir_.File("a.mp3"), std::nullopt, true);
+  const auto refused = t.Commit(dir_.File("a.mp3"), std::nullopt, true, true);
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.error, EEXIST);
   EXPECT_EQ(ReadText(dir_.File("a.mp3")), "another program's");
-  const auto done = t.Commit(dir_.File("b.mp3"), std::nullopt, true);
+  const auto done = t.Commit(dir_.File("b.mp3"), std::nullopt, true, true);
   ASSERT_TRUE(done.ok) << done.error;
   EXPECT_EQ(ReadText(dir_.File("b.mp3")), "sound");
   EXPECT_EQ(done.identity, LinkIdentityOf(dir_.File("b.mp3")));
@@ -70,7 +70,7 @@ TEST_P(CommitTest, OnlyTheExpectedFileIsReplaced) {
   fs::rename(dir_.File("theirs"), dir_.File("a.mp3"));
   TempOutput t = Make("a.mp3");
   Fill(t, "sound");
-  const auto refused = t.Commit(dir_.File("a.mp3"), expected, true);
+  const auto refused = t.Commit(dir_.File("a.mp3"), expected, true, true);
   EXPECT_EQ(refused.error, EEXIST);
   EXPECT_EQ(ReadText(dir_.File("a.mp3")), "their output");
   t.Remove();
@@ -78,7 +78,7 @@ TEST_P(CommitTest, OnlyTheExpectedFileIsReplaced) {
 
   TempOutput u = Make("a.mp3");
   Fill(u, "sound");
-  const auto done = u.Commit(dir_.File("a.mp3"), LinkIdentityOf(dir_.File("a.mp3")), true);
+  const auto done = u.Commit(dir_.File("a.mp3"), LinkIdentityOf(dir_.File("a.mp3")), true, true);
   ASSERT_TRUE(done.ok) << done.error;
   EXPECT_EQ(ReadText(dir_.File("a.mp3")), "sound");
   EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{"a.mp3"});
@@ -91,7 +91,7 @@ TEST_P(CommitTest, AMovedFolderKeepsNothingOfOurs) {
   TempOutput t = Make("out/a.mp3");
   Fill(t, "sound");
   fs::rename(dir_.File("out"), dir_.File("moved"));
-  const auto c = t.Commit(dir_.File("out/a.mp3"), std::nullopt, true);
+  const auto c = t.Commit(dir_.File("out/a.mp3"), std::nullopt, true, true);
   EXPECT_EQ(c.error, ENOENT);
   EXPECT_TRUE(t.Remove());
   EXPECT_TRUE(Names(dir_.File("moved")).empty());

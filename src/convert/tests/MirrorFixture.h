@@ -199,7 +199,8 @@ class MirrorTest : public ::testing::Test {
       const MirrorStep noted = NoteConversionFile(context.records->own().path(), action.source,
                                                   *IdentityOfFd(temp->fd()));
       if (noted.ok && encode.write(job.sourcePath, *temp)) {
-        const TempOutput::Committed committed = temp->Commit(job.outputPath, job.replaceOnly, true);
+        const TempOutput::Committed committed =
+            temp->Commit(job.outputPath, job.replaceOnly, true, true);
         result.outcome = committed.ok ? Outcome::Converted : Outcome::Failed;
         result.output = job.outputPath;
         result.outputIdentity = committed.identity;

@@ -201,7 +201,7 @@ TEST_F(MirrorKillPoint, AfterTheOutputTookItsNameItIsRecorded) {
                   .ok);
         }
         ASSERT_TRUE(CopyInto(job.sourcePath, *temp));
-        ASSERT_TRUE(temp->Commit(job.outputPath, job.replaceOnly, true).ok);
+        ASSERT_TRUE(temp->Commit(job.outputPath, job.replaceOnly, true, true).ok);
       }
     }
     // The new output stands, the old one too, and neither the row nor the old one's removal
