@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <csignal>
 #include <memory>
 
 #include "QtPlatform.h"
@@ -7,6 +8,8 @@
 #include "StartOptions.h"
 
 int main(int argc, char** argv) {
+  // A file size limit fails the write (EFBIG, reported with its entry) instead of ending Sonvia.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   // Without Qt's translations installed its own dialogs stay English; the program still runs.
   static_cast<void>(sonvia::InstallQtGermanTexts(app));

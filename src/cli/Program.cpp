@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "AudioLibrary.h"
+#include "AudioCheck.h"
 #include "Batch.h"
 #include "CliOptions.h"
 #include "HelpText.h"
 #include "InputWalk.h"
 #include "JsonReport.h"
 #include "Naming.h"
+#include "RegularFile.h"
 #include "RunSettings.h"
 #include "SettingValues.h"
 #include "SignalPipe.h"
@@ -50,8 +51,10 @@ std::optional<std::string> ReadSettings(const CliOptions& options, SettingValues
       SettingsFilePath(::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "."));
   const auto error = SettingsFileError(path);
   if (error && (options.settingsFile || *error != ENOENT)) {
-    return "Die Einstellungsdatei \"" + path +
-           "\" kann nicht gelesen werden: " + convert::SystemReason(*error);
+    // A FIFO, a folder or a dangling link is named for what it is.
+    std::string reason = NotRegularReason(KindAt(path));
+    if (reason.empty()) reason = convert::SystemReason(*error);
+    return "Die Einstellungsdatei \"" + path + "\" kann nicht gelesen werden: " + reason;
   }
   *values = ReadSettingValues(IniFile(path));
   return std::nullopt;
@@ -101,7 +104,7 @@ int RunProgram(const std::vector<std::string>& args) {
   auto inputs = Inputs(options);
   if (!inputs)
     return UsageError("Die Liste \"" + *options.fromList + "\" kann nicht gelesen werden.");
-  if (!bass::BASS_Init(-1, 44100, 0, nullptr, nullptr)) {
+  if (!AudioLibrariesUsable()) {
     std::fputs("sonvia-convert: Die Audio-Bibliothek ist nicht lauffähig.\n", stderr);
     return 1;
   }

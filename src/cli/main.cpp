@@ -1,9 +1,12 @@
 // sonvia-convert: Sonvia's conversions from the command line, without a window.
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "Program.h"
 
 int main(int argc, char** argv) {
+  // A file size limit fails the write (EFBIG, reported with its entry) instead of ending us.
+  std::signal(SIGXFSZ, SIG_IGN);
   return sonvia::cli::RunProgram(std::vector<std::string>(argv + 1, argv + argc));
 }

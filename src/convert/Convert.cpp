@@ -22,6 +22,11 @@ ConversionResult Failure(std::string reason, bool notCreated = false) {
   return r;
 }
 
+std::string SourceOpenText(OpenFailure failure) {
+  if (failure == OpenFailure::NotAudio) return "Die Quelldatei ist keine Audiodatei.";
+  return "Die Quelldatei kann nicht geöffnet werden.";
+}
+
 bool NeedsStereo(OutputFormat format) {
   // lame and the Layer II encoder take at most two channels.
   return format == OutputFormat::Mp3 || format == OutputFormat::Mp2;
@@ -99,7 +104,9 @@ void FinishTags(const Conversion& c, const DecodeStream& stream, const std::stri
 // Why a finished output cannot count as converted; empty when it holds all the sound.
 std::string CheckOutput(const DecodeStream& stream, const std::string& path, OutputFormat format) {
   const double delivered = Seconds(stream, stream.position());
-  if (!stream.lengthEstimated() && !DeliveredAllSound(delivered, Seconds(stream, stream.length())))
+  const double accounted = Seconds(stream, stream.position() + stream.trimmed());
+  if (!stream.lengthEstimated() && !DeliveredAllSound(accounted, Seconds(stream, stream.length()),
+                                                      stream.lengthKind() == LengthKind::Exact))
     return "Die Quelldatei ist kürzer als angegeben (abgeschnitten?).";
   if (format == OutputFormat::Wav) {
     if (WavHoldsAllSound(path, stream.position())) return {};
@@ -152,8 +159,9 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
   Reservation reservation(c);
   const auto stamp = StampOf(c.source);
   const DecodeOptions options{c.decoderThreads, NeedsStereo(c.format) ? 2 : 0};
-  std::unique_ptr<DecodeStream> stream = stamp ? DecodeStream::Open(c.source, options) : nullptr;
-  if (!stream) return Failure("Die Quelldatei kann nicht geöffnet werden.");
+  OpenedStream opened = stamp ? DecodeStream::Open(c.source, options) : OpenedStream{};
+  if (!opened.stream) return Failure(SourceOpenText(opened.failure));
+  const std::unique_ptr<DecodeStream> stream = std::move(opened.stream);
   progress.length.store(stream->length(), std::memory_order_relaxed);
   const std::uint64_t bytesPerSecond =
       std::uint64_t{stream->rate()} * stream->channels() * stream->bitsPerSample() / 8;
@@ -161,8 +169,9 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
 
   if (reservation.refused(c)) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
   const std::string& target = reservation.path();
-  if (PathExists(target) && !IsRegularFile(target))
-    return Failure(CannotCreateText(target, EISDIR), true);
+  // A folder, a FIFO or a dangling link under the final name is named for what it is.
+  if (const std::string what = NotRegularReason(KindAt(target)); !what.empty())
+    return Failure(CannotCreateText(target, what), true);
   int error = 0;
   std::optional<TempOutput> temp = TempOutput::Create(target, &error);
   if (!temp) return Failure(CannotCreateText(target, error), true);

@@ -1,0 +1,36 @@
+#include "ReadBudget.h"
+
+namespace sonvia {
+namespace {
+std::int64_t BytesRead(const AVFormatContext* format) {
+  return format != nullptr && format->pb != nullptr ? format->pb->bytes_read : 0;
+}
+}  // namespace
+
+void ReadBudget::Watch(AVFormatContext* format) {
+  format_ = format;
+  mark_ = BytesRead(format);
+  deadline_ = std::chrono::steady_clock::now() + kFirstSoundTime;
+  soundSeen_ = false;
+  exceeded_ = false;
+  if (format != nullptr) format->interrupt_callback = {&ReadBudget::Interrupt, this};
+}
+
+void ReadBudget::SoundArrived() {
+  mark_ = BytesRead(format_);
+  soundSeen_ = true;
+}
+
+int ReadBudget::Interrupt(void* self) {
+  return static_cast<ReadBudget*>(self)->Exceeded() ? 1 : 0;
+}
+
+bool ReadBudget::Exceeded() {
+  if (!exceeded_) {
+    exceeded_ = BytesRead(format_) - mark_ > kBytesWithoutSound ||
+                (!soundSeen_ && std::chrono::steady_clock::now() > deadline_);
+  }
+  return exceeded_;
+}
+
+}  // namespace sonvia
