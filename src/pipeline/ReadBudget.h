@@ -9,12 +9,13 @@ namespace sonvia {
 
 // Bounds what reading a source may cost, whatever it holds: FFmpeg's reading is ended when more
 // than kBytesWithoutSound bytes were read since the last decoded sound (a demuxer looking for
-// frames buffers what it reads), or when the first sound has not come within kFirstSoundTime.
-// Installed as the input's interrupt callback before it is opened.
+// frames buffers what it reads), or when finding the first sound took more than
+// kFirstSoundTime of the thread's processor time (time spent waiting for a slow disk or network
+// share does not count). Installed as the input's interrupt callback before it is opened.
 class ReadBudget {
  public:
   static constexpr std::int64_t kBytesWithoutSound = std::int64_t{64} << 20;
-  static constexpr std::chrono::seconds kFirstSoundTime{5};
+  static constexpr std::chrono::nanoseconds kFirstSoundTime = std::chrono::seconds(5);
 
   ReadBudget() = default;
   ReadBudget(const ReadBudget&) = delete;
@@ -33,7 +34,7 @@ class ReadBudget {
 
   const AVFormatContext* format_ = nullptr;
   std::int64_t mark_ = 0;  // bytes read when sound last came
-  std::chrono::steady_clock::time_point deadline_{};
+  std::chrono::nanoseconds deadline_{};  // of the thread's processor time
   bool soundSeen_ = false;
   bool exceeded_ = false;
 };
