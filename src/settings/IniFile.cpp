@@ -114,10 +114,13 @@ enum class ReadResult { Read, Missing, Unreadable };
 // Reads a regular file whole. Anything else under the name (a folder, a FIFO, a device) is
 // unreadable; the open does not block, so that a FIFO cannot hang it.
 ReadResult ReadRegularFile(const std::string& path, std::string& text) {
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd.Valid()) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
-  struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::Unreadable;
+  const UniqueFd fd = OpenRegularFile(path, O_RDONLY);
+  if (!fd.Valid()) {
+    // A link to a file yet to be made counts as missing: saving makes the file it names.
+    const FileKind kind = KindAt(path);
+    const bool missing = kind == FileKind::Missing || kind == FileKind::DanglingLink;
+    return missing ? ReadResult::Missing : ReadResult::Unreadable;
+  }
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);

@@ -113,7 +113,7 @@ TEST_F(Safety, AnOggOutputCutShortAtAFileSizeLimitIsAFailure) {
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit small = old;
-  small.rlim_cur = static_cast<rlim_t>(full - 300);  // oggenc exits 0 with what it wrote
+  small.rlim_cur = static_cast<rlim_t>(full - 300);  // oggenc ends with SIGXFSZ near its end
   setrlimit(RLIMIT_FSIZE, &small);
   Convert({source});
   setrlimit(RLIMIT_FSIZE, &old);
