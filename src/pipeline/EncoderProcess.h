@@ -29,10 +29,9 @@ struct HandedFd {
 
 // An outside encoder program reading a WAV stream on its standard input. Started directly (no
 // shell) with LC_ALL=C.UTF-8, SIGPIPE and SIGXFSZ at their defaults and no signal blocked; its
-// standard output and error go to
-// /dev/null, and it inherits no other descriptor than the one handed to it (whatever our own
-// launcher left open). Every wait honours a stop token, so an encoder that stops reading or
-// never exits cannot hold its caller.
+// standard output and error go to /dev/null, and it inherits no other descriptor than the one
+// handed to it (whatever our own launcher left open). Every wait honours a stop token, so an
+// encoder that stops reading or never exits cannot hold its caller.
 class EncoderProcess {
  public:
   // Null when the command line names no program that could be started, or handed.childFd is
