@@ -63,13 +63,10 @@ LengthKind KindOfStatedLength(const AVFormatContext& format, const AVCodecParame
     case AV_CODEC_ID_FLAC:
     case AV_CODEC_ID_APE:
     case AV_CODEC_ID_VORBIS:
-    case AV_CODEC_ID_ALAC:
       return LengthKind::Exact;
     case AV_CODEC_ID_MP3:  // a Xing, Info or VBRI frame count
       return demuxer == "mp3" ? LengthKind::Exact : LengthKind::Stated;
-    case AV_CODEC_ID_AAC:  // the sample table of an MP4
-      return demuxer.starts_with("mov,") ? LengthKind::Exact : LengthKind::Stated;
-    default:
+    default:  // AAC in MP4 too: its sample table counts priming the decoders drop unevenly
       return IsPcm(codec.codec_id) ? LengthKind::Exact : LengthKind::Stated;
   }
 }

@@ -28,8 +28,8 @@ enum class OpenFailure {
 // How far the length a source states can be trusted.
 enum class LengthKind {
   Estimated,  // from the bitrate, or unknown (0)
-  Stated,     // stated by the file, but decoders may give a little less (WMA, Musepack)
-  Exact,      // an exact count (PCM, FLAC stream info, APE, Vorbis, MP4, MP3 frame count)
+  Stated,     // stated by the file, but decoders may give a little less (WMA, Musepack, MP4)
+  Exact,      // an exact count (PCM, FLAC stream info, APE, Vorbis, MP3 frame count)
 };
 
 class DecodeStream;
