@@ -178,7 +178,7 @@ void DecodeStream::ComputeLength(const std::string& path) {
                                             : KindOfStatedLength(*format_, *stream->codecpar);
   // FFmpeg estimates a WAV that is shorter than its header says from its size: the header's
   // count is what it was meant to hold.
-  if (fromBitrate && IsWav(*format_)) {
+  if (fromBitrate && IsWav(*format_) && IsPcm(stream->codecpar->codec_id)) {
     if (const auto frames = StatedWavFrames(path); frames && *frames > 0) {
       samples = static_cast<std::int64_t>(*frames);
       lengthKind_ = LengthKind::Exact;
