@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "AudioCheck.h"
-#include "Batch.h"
 #include "CliOptions.h"
 #include "HelpText.h"
 #include "InputWalk.h"
 #include "JsonReport.h"
 #include "Naming.h"
 #include "RegularFile.h"
+#include "RunLoop.h"
 #include "RunSettings.h"
 #include "SettingValues.h"
 #include "SignalPipe.h"
@@ -112,8 +112,8 @@ int RunProgram(const std::vector<std::string>& args) {
   if (!signals.ok()) return 1;
   InputWalk walk(std::move(*inputs));
   const std::unique_ptr<Report> report = MakeReport(options);
-  Batch batch(settings, walk, *report, signals, options.dryRun);
-  return batch.Run();
+  RunLoop run(settings, walk, *report, signals, options.dryRun);
+  return run.Run();
 }
 
 }  // namespace sonvia::cli

@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "BatchTypes.h"
 #include "CliOptions.h"
 #include "EncoderSettings.h"
 #include "Naming.h"
@@ -20,7 +21,7 @@ struct RunSettings {
   bool deleteSource = false;
   int jobs = 1;
   bool keepTree = false;
-  bool skipExisting = false;
+  convert::ExistingOutputs existing = convert::ExistingOutputs::Replace;
   bool carryOverTags = true;
   std::array<std::optional<std::string>, 6> tags;  // cells the command line sets for every file
 };

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdint>
 
-#include "AbsolutePath.h"
 #include "CommandLine.h"
 #include "DecodeStream.h"
 #include "EncoderProcess.h"
@@ -61,17 +60,6 @@ std::string IncompleteText(int error) {
   return "Die Ausgabedatei kann nicht vollständig geschrieben werden (Datenträger voll?).";
 }
 
-std::vector<CommandArg> EncoderArgs(const Conversion& c, const std::string& path) {
-  switch (c.format) {
-    case OutputFormat::Ogg:
-      return OggArguments(c.ogg, c.tags, path);
-    case OutputFormat::Aac:
-      return AacArguments(c.aac, c.tags, path);
-    default:
-      return Mp3Arguments(c.mp3, c.tags, path);
-  }
-}
-
 }  // namespace
 
 Written WriteWav(DecodeStream& stream, const std::string& path, ConversionProgress& progress,
@@ -90,10 +78,8 @@ Written WriteWav(DecodeStream& stream, const std::string& path, ConversionProgre
   return w;
 }
 
-Written WriteThroughEncoder(const Conversion& c, DecodeStream& stream, const std::string& path,
+Written WriteThroughEncoder(const std::vector<CommandArg>& args, DecodeStream& stream,
                             ConversionProgress& progress, const std::stop_token& stop) {
-  // An absolute path: a relative one beginning with "-" would be taken for an option.
-  const std::vector<CommandArg> args = EncoderArgs(c, AbsolutePath(path));
   const PcmFormat format{static_cast<std::uint16_t>(stream.channels()), stream.rate(),
                          static_cast<std::uint16_t>(stream.bitsPerSample())};
   auto encoder = EncoderProcess::Start(JoinCommandLine(args), format);
