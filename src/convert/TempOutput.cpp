@@ -195,7 +195,8 @@ int TempOutput::Replace(const std::string& name, const FileIdentity& expected) {
 }
 
 TempOutput::Committed TempOutput::Commit(const std::string& finalPath,
-                                         const std::optional<FileIdentity>& expected, bool sync) {
+                                         const std::optional<FileIdentity>& expected, bool syncData,
+                                         bool syncFolder) {
   Committed c;
   const std::string name = FileNameOf(finalPath);
   struct stat here {
@@ -205,7 +206,7 @@ TempOutput::Committed TempOutput::Commit(const std::string& finalPath,
     c.error = ENOENT;  // the folder was moved or removed meanwhile
     return c;
   }
-  if (sync && !SyncFile(file_.Get(), path_)) {
+  if (syncData && !SyncFile(file_.Get(), path_)) {
     c.error = errno != 0 ? errno : EIO;
     return c;
   }
@@ -244,7 +245,7 @@ TempOutput::Committed TempOutput::Commit(const std::string& finalPath,
   done_ = true;
   c.identity = IdentityOfFd(file_.Get());
   file_.Reset();
-  if (sync && !SyncFolder(folderPath_)) {
+  if (syncFolder && !SyncFolder(folderPath_)) {
     c.error = errno != 0 ? errno : EIO;
     c.ok = false;
     return c;
