@@ -7,12 +7,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "AudioLibrary.h"
+#include "AudioCheck.h"
 #include "CliOptions.h"
 #include "HelpText.h"
 #include "InputWalk.h"
 #include "JsonReport.h"
 #include "Naming.h"
+#include "RegularFile.h"
 #include "RunLoop.h"
 #include "RunSettings.h"
 #include "SettingValues.h"
@@ -66,8 +67,10 @@ std::optional<std::string> ReadSettings(const CliOptions& options, SettingValues
   const std::string path = options.settingsFile.value_or(SettingsFilePath(CurrentFolder()));
   const auto error = SettingsFileError(path);
   if (error && (options.settingsFile || *error != ENOENT)) {
-    return "Die Einstellungsdatei \"" + path +
-           "\" kann nicht gelesen werden: " + convert::SystemReason(*error);
+    // A FIFO, a folder or a dangling link is named for what it is.
+    std::string reason = NotRegularReason(KindAt(path));
+    if (reason.empty()) reason = convert::SystemReason(*error);
+    return "Die Einstellungsdatei \"" + path + "\" kann nicht gelesen werden: " + reason;
   }
   *found = !error;
   *values = ReadSettingValues(IniFile(path));
@@ -121,7 +124,7 @@ int RunProgram(const std::vector<std::string>& args) {
     if (auto error = PrepareOutputFolder(settings.outDir, options.dryRun))
       return UsageError(*error);
   }
-  if (!bass::BASS_Init(-1, 44100, 0, nullptr, nullptr)) {
+  if (!AudioLibrariesUsable()) {
     std::fputs("sonvia-convert: Die Audio-Bibliothek ist nicht lauffähig.\n", stderr);
     return 1;
   }

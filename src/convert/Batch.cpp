@@ -220,7 +220,7 @@ Batch::Naming Batch::NameEntry(Entry& e, int index) {
 std::shared_ptr<const UniqueFd> Batch::FolderFd(const std::string& output) {
   const std::string folder = FolderOf(output);
   auto& fd = folderFds_[folder];
-  if (!fd || !fd->valid()) fd = std::make_shared<const UniqueFd>(OpenOutputFolder(output));
+  if (!fd || !fd->Valid()) fd = std::make_shared<const UniqueFd>(OpenOutputFolder(output));
   return fd;
 }
 
@@ -270,7 +270,8 @@ Batch::Naming Batch::ReserveOutput(Entry& e) {
     }
     if (!standing->replaceable()) {
       registry_->Release(e.key);
-      Naming refused{Naming::Refused, CannotReplaceText(e.output, *standing), exists};
+      Naming refused{Naming::Refused, CannotCreateText(e.output, NotRegularReason(standing->kind)),
+                     exists};
       refused.notCreated = true;
       return refused;
     }

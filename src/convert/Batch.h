@@ -102,7 +102,7 @@ class Batch {
   std::map<FileIdentity, SameSource> sameSources_;
   std::map<std::string, std::string> resolvedFolders_;  // folder as given -> resolved
   std::set<std::string> madeFolders_;
-  std::set<std::string> cleanedFolders_;       // stale temporary files removed there
+  std::set<std::string> cleanedFolders_;  // stale temporary files removed there
   std::map<std::string, std::shared_ptr<const UniqueFd>> folderFds_;  // output folders opened
   std::map<std::string, bool> foldersInside_;  // kept-tree folders: inside the output folder
   std::shared_ptr<OutputRegistry> registry_;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "AbsolutePath.h"
 #include "CarriedTags.h"
 #include "DecodeStream.h"
 #include "Naming.h"
@@ -22,6 +23,11 @@ ConversionResult Failure(std::string reason, bool notCreated = false) {
   r.reason = std::move(reason);
   r.outputNotCreated = notCreated;
   return r;
+}
+
+std::string SourceOpenText(OpenFailure failure) {
+  if (failure == OpenFailure::NotAudio) return "Die Quelldatei ist keine Audiodatei.";
+  return "Die Quelldatei kann nicht geöffnet werden.";
 }
 
 // The output name a conversion holds while it runs (reserved by whoever started it); given
@@ -131,7 +137,9 @@ void FinishTags(const Conversion& c, const DecodeStream& stream, const std::stri
 std::string CheckOutput(const DecodeStream& stream, const std::string& path,
                         const OutputFormatInfo& format) {
   const double delivered = Seconds(stream, stream.position());
-  if (!stream.lengthEstimated() && !DeliveredAllSound(delivered, Seconds(stream, stream.length())))
+  const double accounted = Seconds(stream, stream.position() + stream.trimmed());
+  if (!stream.lengthEstimated() && !DeliveredAllSound(accounted, Seconds(stream, stream.length()),
+                                                      stream.lengthKind() == LengthKind::Exact))
     return "Die Quelldatei ist kürzer als angegeben (abgeschnitten?).";
   if (format.wavFile) {
     if (WavHoldsAllSound(path, stream.position())) return {};
@@ -151,7 +159,8 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
                                 ConversionProgress& progress, const std::stop_token& stop) {
   ConversionResult result;
   const OutputFormatInfo& format = FormatInfo(c.format);
-  const Written written = format.write(c, stream, temp.path(), progress, stop);
+  // An absolute path: a relative one beginning with "-" would reach an encoder as an option.
+  const Written written = format.write(c, stream, AbsolutePath(temp.path()), progress, stop);
   result.delivered = stream.position();
   if (written.cancelled) {
     result.outcome = Outcome::Cancelled;
@@ -204,8 +213,9 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
   Reservation reservation(c);
   const auto stamp = StampOf(c.source);
   const DecodeOptions options{c.decoderThreads, FormatInfo(c.format).maxChannels};
-  std::unique_ptr<DecodeStream> stream = stamp ? DecodeStream::Open(c.source, options) : nullptr;
-  if (!stream) return Failure("Die Quelldatei kann nicht geöffnet werden.");
+  OpenedStream opened = stamp ? DecodeStream::Open(c.source, options) : OpenedStream{};
+  if (!opened.stream) return Failure(SourceOpenText(opened.failure));
+  const std::unique_ptr<DecodeStream> stream = std::move(opened.stream);
   progress.length.store(stream->length(), std::memory_order_relaxed);
   const std::uint64_t bytesPerSecond =
       std::uint64_t{stream->rate()} * stream->channels() * stream->bitsPerSample() / 8;
@@ -213,15 +223,16 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
 
   if (reservation.refused()) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
   const std::string& target = reservation.path();
-  // A batch has looked at what stands at the name when it named the entry.
+  // A folder, a FIFO or a dangling link under the final name is named for what it is (a batch
+  // has looked at it when it named the entry).
   if (!c.registry) {
-    if (const auto standing = StandingAt(target); standing && !standing->replaceable())
-      return Failure(CannotReplaceText(target, *standing), true);
+    if (const std::string what = NotRegularReason(KindAt(target)); !what.empty())
+      return Failure(CannotCreateText(target, what), true);
   }
   int error = 0;
   std::optional<TempOutput> temp =
       TempOutput::Create(target, FormatInfo(c.format).unnamedOutput, &error,
-                         c.outputFolder ? c.outputFolder->get() : -1);
+                         c.outputFolder ? c.outputFolder->Get() : -1);
   if (!temp) return Failure(CannotCreateText(target, error), true);
 
   // The source's cover and further tags are read now, while it is the file being decoded.

@@ -111,11 +111,11 @@ SourceDigests DigestPicture(const std::string& picturePath) {
   UniqueFd fd(::open(picturePath.c_str(), O_RDONLY | O_CLOEXEC));
   std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(),
                                                                         XXH3_freeState);
-  if (!fd.valid() || !state || XXH3_128bits_reset(state.get()) == XXH_ERROR)
+  if (!fd.Valid() || !state || XXH3_128bits_reset(state.get()) == XXH_ERROR)
     return {{}, {}, "Die Datei kann nicht gelesen werden."};
   std::vector<char> buffer(1 << 16);
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    const ssize_t n = ::read(fd.Get(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return {{}, {}, "Die Datei kann nicht gelesen werden."};
     if (n == 0) break;

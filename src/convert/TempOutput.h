@@ -30,7 +30,7 @@ class TempOutput {
   const std::string& path() const { return path_; }
   bool unnamed() const { return unnamed_; }
   // The descriptor writers may hand on (an encoder program gets it under the same number).
-  int fd() const { return file_.get(); }
+  int fd() const { return file_.Get(); }
 
   struct Committed {
     bool ok = false;

@@ -297,6 +297,27 @@ TEST_F(CliTest, HelpManualPageAndCompletionNameEveryOption) {
   EXPECT_EQ(version.out, VersionText());
 }
 
+// Under a file size limit (set in the child, as "ulimit -f" does) every format fails with the
+// reason and leaves nothing, the source stays, and the status is 1: the program does not die of
+// SIGXFSZ, though it inherits the default.
+TEST_F(CliTest, AFileSizeLimitFailsEveryFormatWithItsReason) {
+  std::signal(SIGXFSZ, SIG_DFL);
+  // Noise: a tone would fit the limit in most formats.
+  ASSERT_TRUE(sonvia::test::Ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=10:a=0.5", "-ac", "2"},
+                                   Path("tone.wav")));
+  for (const char* format : {"mp3", "wav", "wma", "ogg", "aac", "mp2"}) {
+    SCOPED_TRACE(format);
+    const RunResult r =
+        RunProgram("/usr/bin/prlimit", {"--fsize=50000", "--", "/usr/bin/env", "-C", work_.path(),
+                                        "PATH=" + SearchPath(), kProgram, "tone.wav", "-f", format,
+                                        "--keep-names", "--delete-source", "-o", "out"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Die Datei ist zu groß")) << r.err;
+    EXPECT_TRUE(FilesUnder(Path("out")).empty());
+    EXPECT_TRUE(fs::exists(Path("tone.wav")));
+  }
+}
+
 TEST_F(CliTest, BashCompletesNamesWithBlanksFoldersAndValues) {
   Tone("my song.wav");
   Tone("my other song.flac");
