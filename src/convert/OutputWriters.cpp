@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 
 #include "CommandLine.h"
 #include "DecodeStream.h"
@@ -78,11 +79,25 @@ Written WriteWav(DecodeStream& stream, const std::string& path, ConversionProgre
   return w;
 }
 
-Written WriteThroughEncoder(const std::vector<CommandArg>& args, DecodeStream& stream,
-                            ConversionProgress& progress, const std::stop_token& stop) {
+namespace {
+
+// An unnamed output (/proc/self/fd/N) goes to the encoder as the same descriptor, so that the
+// path names it there too.
+HandedFd HandedOutput(const std::string& outputPath) {
+  static const std::string kProc = "/proc/self/fd/";
+  if (!outputPath.starts_with(kProc)) return {};
+  const int fd = std::atoi(outputPath.c_str() + kProc.size());
+  return fd > 2 ? HandedFd{fd, fd} : HandedFd{};
+}
+
+}  // namespace
+
+Written WriteThroughEncoder(const std::vector<CommandArg>& args, const std::string& outputPath,
+                            DecodeStream& stream, ConversionProgress& progress,
+                            const std::stop_token& stop) {
   const PcmFormat format{static_cast<std::uint16_t>(stream.channels()), stream.rate(),
                          static_cast<std::uint16_t>(stream.bitsPerSample())};
-  auto encoder = EncoderProcess::Start(JoinCommandLine(args), format);
+  auto encoder = EncoderProcess::Start(JoinCommandLine(args), format, HandedOutput(outputPath));
   if (!encoder) {
     return {false, false,
             "Das Encoder-Programm \"" + ProgramName(args) + "\" kann nicht gestartet werden."};
