@@ -209,7 +209,7 @@ void Batch::EndEntry(int number, const cv::ConversionResult& result) {
     const double seconds = SecondsOf(result.delivered, result.bytesPerSecond);
     ++totals_.converted;
     totals_.audioSeconds += seconds;
-    report_.Converted(entry.info, seconds);
+    report_.Converted(entry.info, seconds, result.tags);
     if (settings_.deleteSource && signal_ == 0)
       cv::DeleteConvertedSource(entry.source.path, result.source, *registry_);
   } else if (signal_ != 0 || result.outcome == cv::Outcome::Cancelled) {

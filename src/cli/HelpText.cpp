@@ -7,7 +7,8 @@ std::string HelpText() {
 
 Konvertiert Audiodateien ohne Fenster, mit denselben Einstellungen und Namen wie Sonvia.
 Ordner werden mit ihren unterstützten Dateien konvertiert, Unterordner eingeschlossen, in
-Namensreihenfolge (mp3 wav wma ogg aac mp4 mp1 mp2 aiff flac ape mpc; versteckte Dateien nicht).
+Namensreihenfolge (mp3 wav wma ogg aac mp4 mp1 mp2 aiff flac ape mpc m4a m4b aif oga opus;
+versteckte Dateien nicht).
 Ohne weitere Angaben gilt settings.ini im aktuellen Ordner.
 
 Einstellungen:
@@ -41,7 +42,9 @@ Ablauf:
 
 Ausgabe:
       --quiet               nur Fehler ausgeben
-      --json                ein JSON-Objekt je Zeile und Ereignis
+      --json                ein JSON-Objekt je Zeile und Ereignis; jede fertige Datei ("done")
+                            nennt unter "tags" die übernommenen ("kept") und die weggelassenen
+                            Tag-Schlüssel ("dropped") und die Zahl der Bilder ("pictures")
   -h, --help                diese Hilfe
   -V, --version             die Version
 

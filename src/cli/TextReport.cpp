@@ -46,7 +46,7 @@ void TextReport::Progress(const ProgressSnapshot& snapshot) {
   block_->Show(std::move(lines));
 }
 
-void TextReport::Converted(const EntryInfo& entry, double) {
+void TextReport::Converted(const EntryInfo& entry, double, const TagReport&) {
   Out(Arrow(entry) + ": Datei erfolgreich konvertiert.");
 }
 

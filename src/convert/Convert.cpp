@@ -1,5 +1,7 @@
 #include "Convert.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 
 #include "CarriedTags.h"
@@ -9,7 +11,9 @@
 #include "OutputWriters.h"
 #include "RegularFile.h"
 #include "SystemReason.h"
+#include "TagPass.h"
 #include "TempOutput.h"
+#include "UniqueFd.h"
 
 namespace sonvia::convert {
 namespace {
@@ -80,20 +84,40 @@ double Seconds(const DecodeStream& stream, std::uint64_t bytes) {
   return static_cast<double>(bytes) / frameBytes / stream.rate();
 }
 
-// What the encoders leave to be done on the finished file: the true length frame of an MP3 or
-// MP2 (lame writes 4294967295 ms), and the cover and further tags of the source. A failure here
-// leaves the output as the encoder wrote it.
-void FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path) {
-  if (c.format == OutputFormat::Mp3 || c.format == OutputFormat::Mp2) {
-    const auto ms = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
-    static_cast<void>(SetLengthFrame(path, ms));
+// The kind of tag the output's container holds.
+TagContainer ContainerOf(const Conversion& c) {
+  switch (c.format) {
+    case OutputFormat::Mp3:
+    case OutputFormat::Mp2:
+      return TagContainer::Id3v2;
+    case OutputFormat::Ogg:
+      return TagContainer::OggVorbis;
+    case OutputFormat::Aac:
+      return c.aac.outFormatIndex == 0 ? TagContainer::None : TagContainer::Mp4;
+    case OutputFormat::Wma:
+      return TagContainer::Asf;
+    case OutputFormat::Wav:
+      // The design's WAV writer takes no tags: a WAV output gets them only with carry-over.
+      return c.carryOverTags ? TagContainer::Wav : TagContainer::None;
   }
-  // WAV and ADTS AAC files carry no tags.
-  const bool tagless =
-      c.format == OutputFormat::Wav || (c.format == OutputFormat::Aac && c.aac.outFormatIndex == 0);
-  if (!c.carryOverTags || tagless) return;
-  const CarriedTags carried = ReadCarriedTags(c.source);
-  if (!carried.empty()) static_cast<void>(WriteCarriedTags(path, carried));
+  return TagContainer::None;
+}
+
+// What the encoders leave to be done on the finished temporary file, in place: the true MP3 or
+// MP2 length frame (lame writes 4294967295 ms), the cells in their full form and, with
+// carry-over, every tag and picture of the source (read through sourceFd, which stays valid
+// should the source be removed meanwhile). Not ok: the output lacks what it should hold.
+TagPassResult FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path,
+                         int sourceFd) {
+  TagPassRequest request;
+  request.output = path;
+  request.container = ContainerOf(c);
+  request.cells = {c.tags.artist, c.tags.title, c.tags.album,
+                   c.tags.genre,  c.tags.year,  c.tags.track};
+  request.carryOver = c.carryOverTags;
+  if (c.carryOverTags && sourceFd >= 0) request.source = ReadCarriedTags(sourceFd, c.source);
+  request.lengthMs = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
+  return CarryTags(request);
 }
 
 // Why a finished output cannot count as converted; empty when it holds all the sound.
@@ -115,7 +139,7 @@ std::string CheckOutput(const DecodeStream& stream, const std::string& path, Out
 // Writes the output under its temporary name, finishes its tags, checks it and gives it its
 // final name.
 ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reservation& reservation,
-                                TempOutput& temp, ConversionProgress& progress,
+                                TempOutput& temp, int sourceFd, ConversionProgress& progress,
                                 const std::stop_token& stop) {
   ConversionResult result;
   const Written written = WriteOutput(c, stream, temp.path(), progress, stop);
@@ -125,8 +149,12 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
     result.incompleteRemoved = temp.Remove();
     return result;
   }
-  if (written.ok) FinishTags(c, stream, temp.path());
-  std::string reason = written.ok ? CheckOutput(stream, temp.path(), c.format) : written.reason;
+  std::string reason = written.reason;
+  if (written.ok) {
+    TagPassResult tags = FinishTags(c, stream, temp.path(), sourceFd);
+    result.tags = std::move(tags.report);
+    reason = tags.ok ? CheckOutput(stream, temp.path(), c.format) : tags.reason;
+  }
   if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
   if (!reason.empty()) {
     result.outcome = Outcome::Failed;
@@ -166,8 +194,13 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
   int error = 0;
   std::optional<TempOutput> temp = TempOutput::Create(target, &error);
   if (!temp) return Failure(CannotCreateText(target, error), true);
+  // The source's tags are read through this once the output is written.
+  const UniqueFd sourceFd(
+      c.carryOverTags ? ::open(c.source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
+                      : -1);
 
-  ConversionResult result = WriteAndCommit(c, *stream, reservation, *temp, progress, stop);
+  ConversionResult result =
+      WriteAndCommit(c, *stream, reservation, *temp, sourceFd.get(), progress, stop);
   result.source = *stamp;
   result.bytesPerSecond = bytesPerSecond;
   return result;
