@@ -2,6 +2,7 @@
 // standard WM/ attributes TagLib knows; other keys are dropped.
 #include <taglib/asffile.h>
 
+#include <algorithm>
 #include <array>
 
 #include "AsfHeaderCheck.h"
@@ -60,9 +61,18 @@ WriteStatus WriteAsfTags(FdStream& stream, const OutputTags& tags, TagReport& re
   Account(asf, rest, report);
   for (const char* copy : kMuxerCopies)
     tag->removeItem(copy);
+  // The design's WM/Track goes with the track number.
+  if (std::find(tags.cleared.begin(), tags.cleared.end(), "TRACKNUMBER") != tags.cleared.end()) {
+    tag->removeItem("WM/Track");
+  }
   if (!tags.pictures.empty()) {
+    // TagLib writes the first attribute of a name into the extended content description and
+    // the others into the metadata library, which stands before it in FFmpeg's header: the
+    // last picture goes first so that readers meet them in their order.
+    std::vector<CoverPicture> order = tags.pictures;
+    std::rotate(order.rbegin(), order.rbegin() + 1, order.rend());
     tag->removeItem("WM/Picture");
-    for (const CoverPicture& picture : tags.pictures)
+    for (const CoverPicture& picture : order)
       tag->addAttribute("WM/Picture", PictureAttribute(picture));
   }
   report.pictures =
