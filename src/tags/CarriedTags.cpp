@@ -22,11 +22,23 @@ namespace {
 
 constexpr std::string_view kItunesFreeForm = "----:com.apple.iTunes:";
 
-// Tags about the source file rather than its music: an output has its own.
+// Tags about the source file rather than its music (its length, the program and settings that
+// encoded it, its channel layout, iTunes' gapless and loudness data): an output has its own.
 bool DescribesTheFile(const std::string& key) {
-  static constexpr std::array<std::string_view, 10> kKeys = {
-      "LENGTH",   "ENCODING", "ENCODER",          "ENCODERSETTINGS",  "ITUNSMPB",
-      "ITUNNORM", "ITUNPGAP", "COMMENT:ITUNSMPB", "COMMENT:ITUNNORM", "COMMENT:ITUNPGAP"};
+  static constexpr std::array<std::string_view, 14> kKeys = {"LENGTH",
+                                                             "ENCODING",
+                                                             "ENCODER",
+                                                             "ENCODEDBY",
+                                                             "ENCODERSETTINGS",
+                                                             "ENCODINGTIME",
+                                                             "ITUNSMPB",
+                                                             "ITUNNORM",
+                                                             "ITUNPGAP",
+                                                             "COMMENT:ITUNSMPB",
+                                                             "COMMENT:ITUNNORM",
+                                                             "COMMENT:ITUNPGAP",
+                                                             "COMMENT:ITUNES_CDDB_IDS",
+                                                             "WAVEFORMATEXTENSIBLE_CHANNEL_MASK"};
   return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();
 }
 

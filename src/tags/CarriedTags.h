@@ -47,7 +47,8 @@ inline constexpr std::size_t kMaxRefusedListed = 100;
 // of the source, which is neither moved nor closed; sourceName gives the type by its
 // extension). Keys are taken in the Vorbis comment rule (printable ASCII from ' ' to '}', no
 // '='; up to kMaxKeyLength characters); tags that describe the source file rather than its
-// music (LENGTH, ENCODER, ENCODING, iTunes gapless and loudness data) stay behind. A tag or
+// music (LENGTH, ENCODER, ENCODING, ENCODEDBY, a channel mask, iTunes gapless and loudness
+// data) stay behind. A tag or
 // picture that cannot be read is left out; what could be read is kept. Never throws.
 CarriedTags ReadCarriedTags(int fd, const std::string& sourceName);
 // The same, opening the file at path.

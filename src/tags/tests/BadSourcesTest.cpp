@@ -28,7 +28,7 @@ using testing::operator+;
 using Cells = std::array<std::string, 6>;
 
 const Cells kEmpty = {"", "", "", "", "", "0"};
-const char* const kNewTypes[] = {".wav",  ".aac", ".mp4", ".m4a", ".mp1", ".mp2", ".aiff",
+const char* const kNewTypes[] = {".wav", ".aac",  ".mp4", ".m4a", ".mp1", ".mp2", ".aiff",
                                  ".aif", ".flac", ".mpc", ".ape", ".oga", ".opus"};
 
 bool IsUtf8(const std::string& text) {

@@ -350,7 +350,9 @@ TEST(CarriedTagsReadTest, FreeformMp4AtomsAndOwnAsfAttributesAreRead) {
 TEST(CarriedTagsReadTest, HostileTagSetsAreCutToWhatCanBeCarriedSafely) {
   const TempDir dir;
   std::vector<std::string> comments = {"LYRICS=" + std::string(3 << 20, 'l'),
-                                       "TITLE=Titel \xff\xfe kaputt", "COMMENT=a\x01" "b"};
+                                       "TITLE=Titel \xff\xfe kaputt",
+                                       "COMMENT=a\x01"
+                                       "b"};
   // Named to sort behind the others, so that the limit leaves out some of these.
   for (int i = 0; i < 3000; ++i)
     comments.push_back("X" + std::to_string(i) + "=" + std::to_string(i));
@@ -359,8 +361,8 @@ TEST(CarriedTagsReadTest, HostileTagSetsAreCutToWhatCanBeCarriedSafely) {
   std::vector<Bytes> blocks = {testing::FlacBlock(4, testing::VorbisCommentData(comments), false)};
   const Bytes png = testing::PictureBytes(dir, "png");
   for (int i = 0; i < 1000; ++i)
-    blocks.push_back(testing::FlacBlock(6, testing::FlacPictureData(i % 21, "image/png", "", png),
-                                        i == 999));
+    blocks.push_back(
+        testing::FlacBlock(6, testing::FlacPictureData(i % 21, "image/png", "", png), i == 999));
   const std::string path = dir.Write("hostile.flac", testing::FlacFile(blocks));
 
   const auto started = std::chrono::steady_clock::now();
@@ -373,7 +375,9 @@ TEST(CarriedTagsReadTest, HostileTagSetsAreCutToWhatCanBeCarriedSafely) {
     for (const std::string& value : values)
       EXPECT_EQ(tags::SanitizeUtf8(value), value) << key;
   }
-  EXPECT_EQ(tags.First("COMMENT"), "a\x01" "b");
+  EXPECT_EQ(tags.First("COMMENT"),
+            "a\x01"
+            "b");
   EXPECT_EQ(tags.properties.at("ARTIST").size(), kMaxValuesPerKey);
   EXPECT_EQ(tags.pictures.size(), kMaxCarriedPictures);
   EXPECT_EQ(tags.pictures[0].pictureType, 3);
@@ -382,12 +386,11 @@ TEST(CarriedTagsReadTest, HostileTagSetsAreCutToWhatCanBeCarriedSafely) {
 
   // TXXX frames may be named anything: names other outputs cannot hold are refused.
   const std::string badNames = dir.Write(
-      "names.mp3",
-      testing::Id3v2Tag(3, {testing::Id3v2Frame(3, "TXXX", B("\0BAD=KEY\0x"s)),
-                            testing::Id3v2Frame(3, "TXXX", B("\0CTRL\x01KEY\0x"s)),
-                            testing::Id3v2Frame(3, "TXXX", B("\0F\xDCR\0x"s)),
-                            testing::Id3v2Frame(3, "TXXX", B("\0GOOD KEY\0x"s))}) +
-          test::ReadFile(RealFile("mp3-notags.mp3")));
+      "names.mp3", testing::Id3v2Tag(3, {testing::Id3v2Frame(3, "TXXX", B("\0BAD=KEY\0x"s)),
+                                         testing::Id3v2Frame(3, "TXXX", B("\0CTRL\x01KEY\0x"s)),
+                                         testing::Id3v2Frame(3, "TXXX", B("\0F\xDCR\0x"s)),
+                                         testing::Id3v2Frame(3, "TXXX", B("\0GOOD KEY\0x"s))}) +
+                       test::ReadFile(RealFile("mp3-notags.mp3")));
   const CarriedTags named = ReadCarriedTags(badNames);
   EXPECT_EQ(named.properties, (TagProperties{{"GOOD KEY", {"x"}}}));
   EXPECT_EQ(named.refused, (std::vector<std::string>{"BAD=KEY", "CTRL\x01KEY", "FÜR"}));

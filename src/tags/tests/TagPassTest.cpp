@@ -56,11 +56,11 @@ struct Output {
   TagContainer container;
 };
 constexpr Output kOutputs[] = {
-    {"out.mp3", TagContainer::Id3v2},   {"out.mp2", TagContainer::Id3v2},
+    {"out.mp3", TagContainer::Id3v2},     {"out.mp2", TagContainer::Id3v2},
     {"out.ogg", TagContainer::OggVorbis}, {"out.opus", TagContainer::OggOpus},
-    {"out.flac", TagContainer::Flac},   {"out.m4a", TagContainer::Mp4},
-    {"out.m4b", TagContainer::Mp4},     {"out.mp4", TagContainer::Mp4},
-    {"out.wma", TagContainer::Asf},     {"out.wav", TagContainer::Wav},
+    {"out.flac", TagContainer::Flac},     {"out.m4a", TagContainer::Mp4},
+    {"out.m4b", TagContainer::Mp4},       {"out.mp4", TagContainer::Mp4},
+    {"out.wma", TagContainer::Asf},       {"out.wav", TagContainer::Wav},
 };
 
 // An output as its encoder writes it (Opus and FLAC: ffmpeg, as later formats will).
@@ -99,9 +99,9 @@ std::map<std::string, Values> TaglibProperties(const std::string& path) {
 
 // The attached pictures ffprobe sees, in order.
 int ProbedPictures(const std::string& path) {
-  const test::RunResult r = test::RunProgram(
-      "ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
-                  "stream_disposition=attached_pic", "-of", "csv=p=0", path});
+  const test::RunResult r =
+      test::RunProgram("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+                                   "stream_disposition=attached_pic", "-of", "csv=p=0", path});
   int n = 0;
   for (std::size_t at = r.out.find('1'); at != std::string::npos; at = r.out.find('1', at + 1))
     ++n;
@@ -197,9 +197,9 @@ TEST(TagPassTest, AnMp3KeepsItsEncodersFramesAndGetsTheDateAsYearAndDay) {
   const Bytes after = test::ReadFile(path);
   EXPECT_EQ(after[3], 3) << "still ID3v2.3";
   // The Xing/LAME frame, the audio and the ID3v1 tag stay byte for byte.
-  EXPECT_EQ(Bytes(after.begin() + static_cast<std::ptrdiff_t>(Id3v2TagOf(after).size()),
-                  after.end()),
-            Bytes(before.begin() + static_cast<std::ptrdiff_t>(tagBefore.size()), before.end()));
+  EXPECT_EQ(
+      Bytes(after.begin() + static_cast<std::ptrdiff_t>(Id3v2TagOf(after).size()), after.end()),
+      Bytes(before.begin() + static_cast<std::ptrdiff_t>(tagBefore.size()), before.end()));
   std::map<std::string, std::string> texts = Id3v23Texts(after);
   EXPECT_EQ(texts["TYER"], "2024");
   EXPECT_EQ(texts["TDAT"], "1705");
@@ -208,13 +208,13 @@ TEST(TagPassTest, AnMp3KeepsItsEncodersFramesAndGetsTheDateAsYearAndDay) {
   EXPECT_EQ(texts["TSSE"], Id3v23Texts(before)["TSSE"]) << "lame's own frame";
   EXPECT_EQ(texts["TRCK"], "3/12");
   // Picard's spelling of the MusicBrainz frame.
-  EXPECT_EQ(testing::ProbeTags(path)["musicbrainz album id"], "1a2b3c4d-0000-4d8a-9f0e-1a2b3c4d5e6f");
+  EXPECT_EQ(testing::ProbeTags(path)["musicbrainz album id"],
+            "1a2b3c4d-0000-4d8a-9f0e-1a2b3c4d5e6f");
 
   // Again with less: the tag keeps its size, the length is removed when unknown.
   const auto size = std::filesystem::file_size(path);
-  ASSERT_TRUE(Pass(path, TagContainer::Id3v2, {}, {"A", "T", "", "", "1999", "0"}, false,
-                   std::nullopt)
-                  .ok);
+  ASSERT_TRUE(
+      Pass(path, TagContainer::Id3v2, {}, {"A", "T", "", "", "1999", "0"}, false, std::nullopt).ok);
   EXPECT_EQ(std::filesystem::file_size(path), size);
   texts = Id3v23Texts(test::ReadFile(path));
   EXPECT_EQ(texts["TYER"], "1999");
@@ -225,9 +225,8 @@ TEST(TagPassTest, AnMp3KeepsItsEncodersFramesAndGetsTheDateAsYearAndDay) {
 
 TEST(TagPassTest, CellsWinForTheirFieldsAndKeepTheSourcesFullerForm) {
   CarriedTags source;
-  source.properties = {{"ARTIST", {"A", "B"}},     {"DATE", {"2024-05-17"}},
-                       {"TRACKNUMBER", {"3/12"}},  {"TITLE", {"Alt"}},
-                       {"GENRE", {"Jazz"}},        {"COMPOSER", {"K"}}};
+  source.properties = {{"ARTIST", {"A", "B"}}, {"DATE", {"2024-05-17"}}, {"TRACKNUMBER", {"3/12"}},
+                       {"TITLE", {"Alt"}},     {"GENRE", {"Jazz"}},      {"COMPOSER", {"K"}}};
   struct Case {
     CellTexts cells;
     bool carryOver;
@@ -334,8 +333,8 @@ TEST(TagPassTest, ANotWrittenOutputSaysWhyAndLeavesNoFileBehind) {
     EXPECT_EQ(testing::RunInChild([&] { testing::LimitFileSize(size + 100000); },
                                   [&] {
                                     const TagPassResult r = Pass(path, o.container, big);
-                                    return !r.ok && r.reason.find("Datei zu groß") !=
-                                                        std::string::npos;
+                                    return !r.ok &&
+                                           r.reason.find("Datei zu groß") != std::string::npos;
                                   }),
               true);
     std::vector<std::string> after;
@@ -369,7 +368,8 @@ TEST(TagPassTest, TheMostASourceCanGiveFitsEveryContainer) {
   most.properties["LYRICS"] = {std::string(4 << 20, 'l')};
   const Bytes png = testing::PictureBytes(dir, "png");
   for (std::size_t i = 0; i < kMaxCarriedPictures; ++i)
-    most.pictures.push_back({"image/png", "Bild " + std::to_string(i), static_cast<int>(i % 21), png});
+    most.pictures.push_back(
+        {"image/png", "Bild " + std::to_string(i), static_cast<int>(i % 21), png});
   most.refused = {"CTRL\x01KEY", "BAD=KEY"};
   for (const Output& o : kOutputs) {
     SCOPED_TRACE(o.name);
