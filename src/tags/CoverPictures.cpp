@@ -25,8 +25,9 @@ using Pictures = std::vector<CoverPicture>;
 void Add(Pictures& out, const TagLib::ByteVector& data, const TagLib::String& mimeType,
          const TagLib::String& description, int type) {
   if (data.isEmpty() || data.size() > kMaxPictureBytes) return;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
   CoverPicture picture{Utf8(mimeType), Utf8(description), ValidPictureType(type),
-                       std::vector<std::uint8_t>(data.begin(), data.end())};
+                       std::vector<std::uint8_t>(bytes, bytes + data.size())};
   if (picture.mimeType.empty()) picture.mimeType = ImageTypeOf(picture.data);
   out.push_back(std::move(picture));
 }
