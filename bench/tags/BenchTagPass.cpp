@@ -187,10 +187,10 @@ int main() {
   const Format formats[] = {
       {"mp3", cv::OutputFormat::Mp3, ".mp3", sonvia::TagContainer::Id3v2},
       {"mp2", cv::OutputFormat::Mp2, ".mp2", sonvia::TagContainer::Id3v2},
-      {"ogg", cv::OutputFormat::Ogg, ".ogg", sonvia::TagContainer::OggVorbis},
+      {"ogg", cv::OutputFormat::Ogg, ".ogg", sonvia::TagContainer::Ogg},
       {"m4a", cv::OutputFormat::Aac, ".m4a", sonvia::TagContainer::Mp4},
       {"wma", cv::OutputFormat::Wma, ".wma", sonvia::TagContainer::Asf},
-      {"wav", cv::OutputFormat::Wav, ".wav", sonvia::TagContainer::Wav},
+      {"wav", cv::OutputFormat::Wav, ".wav", sonvia::TagContainer::Riff},
   };
   std::printf("bench_tagpass: the tag pass on %d outputs of 0.1 s per format (files per second)\n",
               kCopies);

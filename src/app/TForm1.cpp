@@ -26,6 +26,7 @@
 #include "CachedSizeDelegate.h"
 #include "DesignFont.h"
 #include "DesignStyle.h"
+#include "OutputFormats.h"
 #include "Platform.h"
 #include "SettingsIO.h"
 #include "TForm2.h"
@@ -64,6 +65,7 @@ TForm1::TForm1(QWidget* parent)
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromUtf8(kMainWindowCaption));
   ticker_.setInterval(50);
+  connect(&ticker_, &QTimer::timeout, this, &TForm1::PollBatch);
   setFont(sonvia::DesignFont());
   setFixedSize(633, 521);
   BuildLayout();
@@ -156,10 +158,11 @@ void TForm1::BuildOptionsGroup() {
   GroupBox2 = Place<QGroupBox>(this, "GroupBox2", 8, 296, 617, 73, QStringLiteral("Optionen"));
   Label2 = Place<QLabel>(GroupBox2, "Label2", 8, 24, 113, 13, QStringLiteral("Ausgabeformat:"));
   cbFormat = Place<QComboBox>(GroupBox2, "cbFormat", 8, 40, 177, 21);
-  cbFormat->addItems(
-      {QStringLiteral("MPEG-1 Audio Layer 3 (MP3)"), QStringLiteral("WAVE (WAV)"),
-       QStringLiteral("Windows Media Audio (WMA)"), QStringLiteral("Vorbis OGG (OGG)"),
-       QStringLiteral("Advanced Audio Codec (AAC)"), QStringLiteral("MPEG-1 Audio Layer 2 (MP2)")});
+  for (const auto& format : sonvia::convert::OutputFormats()) {
+    cbFormat->insertItem(
+        format.listIndex,
+        QString::fromUtf8(format.listText.data(), static_cast<int>(format.listText.size())));
+  }
   cbFormat->setCurrentIndex(0);
   Label1 =
       Place<QLabel>(GroupBox2, "Label1", 192, 24, 113, 13, QStringLiteral("Ausgabeverzeichniss:"));
@@ -243,9 +246,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   if (batchRunning_) {
-    // The running conversion still uses the audio layer: end the batch first, then close.
+    // The running conversions end at once; the window closes when the batch has ended.
     CancelRequested = true;
     closeAfterBatch_ = true;
+    if (batch_) batch_->batch.Cancel();
     event->ignore();
     return;
   }
@@ -284,7 +288,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 void TForm1::BitBtn2Click() {
   CancelRequested = true;
   // Every running conversion stops at once.
-  if (batch_) batch_->runner.StopAll();
+  if (batch_) batch_->batch.Cancel();
 }
 
 void TForm1::BitBtn3Click() {
@@ -305,9 +309,9 @@ void TForm1::Button3Click() {
 
 void TForm1::BitBtn9Click() {
   LoadSettings();
-  static constexpr int kTabByFormat[] = {1, 0, 3, 2, 4};
-  int format = cbFormat->currentIndex();
-  if (format >= 0 && format < 5) form2_->PageControl1->setCurrentIndex(kTabByFormat[format]);
+  const auto* format = sonvia::convert::FormatAtIndex(cbFormat->currentIndex());
+  if (format != nullptr && format->settingsTab >= 0)
+    form2_->PageControl1->setCurrentIndex(format->settingsTab);
   form2_->move(geometry().center() - form2_->rect().center());  // centred on this window
   platform().ShowModal(*form2_);
 }
@@ -330,5 +334,7 @@ void TForm1::SaveSettings() {
 }
 
 int TForm1::BitrateFromIndex(int index) const {
-  return sonvia::BitrateFromIndex(index, cbFormat->currentIndex() == 5);
+  const auto* format = sonvia::convert::FormatAtIndex(cbFormat->currentIndex());
+  return format != nullptr ? sonvia::convert::FormatBitrate(*format, index)
+                           : sonvia::BitrateFromIndex(index, false);
 }

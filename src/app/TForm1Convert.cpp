@@ -13,6 +13,7 @@
 #include "BatchState.h"
 #include "ConversionError.h"
 #include "ConversionRunner.h"
+#include "OutputFormats.h"
 #include "Platform.h"
 #include "ProgressMath.h"
 #include "RadioGroup.h"
@@ -69,11 +70,11 @@ cv::EncoderSettings TForm1::CurrentEncoderSettings() const {
   return s;
 }
 
-cv::Conversion TForm1::MakeConversion(int formatIndex, const QString& source,
+cv::Conversion TForm1::MakeConversion(cv::OutputFormat format, const QString& source,
                                       const QString& output) const {
-  cv::Conversion c = cv::MakeConversion(
-      static_cast<cv::OutputFormat>(formatIndex), CurrentEncoderSettings(), source.toStdString(),
-      output.toStdString(), ToTagTexts(TagTexts(CurrentIndex + 1)));
+  cv::Conversion c =
+      cv::MakeConversion(format, CurrentEncoderSettings(), source.toStdString(),
+                         output.toStdString(), ToTagTexts(TagTexts(CurrentIndex + 1)));
   c.carryOverTags = form2_->cbCarryOverTags->isChecked();
   return c;
 }
@@ -84,25 +85,40 @@ int TForm1::ParallelJobs() const {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64);
 }
 
+// The format a routine writes: the chosen one when that routine writes it (MP2 is made by the
+// MP3 routine), else the routine's first format.
+static cv::OutputFormat FormatOfRoutine(cv::Routine routine, int chosenIndex) {
+  const cv::OutputFormatInfo* chosen = cv::FormatAtIndex(chosenIndex);
+  if (chosen != nullptr && chosen->routine == routine) return chosen->id;
+  for (const auto& format : cv::OutputFormats()) {
+    if (format.routine == routine) return format.id;
+  }
+  return cv::OutputFormats().front().id;
+}
+
 bool TForm1::ConvertToWav(const QString& source, const QString& output) {
-  return RunAndWait(MakeConversion(1, source, output));
+  return RunAndWait(
+      MakeConversion(FormatOfRoutine(cv::Routine::Wav, cbFormat->currentIndex()), source, output));
 }
 
 bool TForm1::ConvertToMp3(const QString& source, const QString& output) {
-  // MP2 output is made by this routine too, through the Layer II program.
-  return RunAndWait(MakeConversion(cbFormat->currentIndex() == 5 ? 5 : 0, source, output));
+  return RunAndWait(
+      MakeConversion(FormatOfRoutine(cv::Routine::Mp3, cbFormat->currentIndex()), source, output));
 }
 
 bool TForm1::ConvertToOgg(const QString& source, const QString& output) {
-  return RunAndWait(MakeConversion(3, source, output));
+  return RunAndWait(
+      MakeConversion(FormatOfRoutine(cv::Routine::Ogg, cbFormat->currentIndex()), source, output));
 }
 
 bool TForm1::ConvertToAac(const QString& source, const QString& output) {
-  return RunAndWait(MakeConversion(4, source, output));
+  return RunAndWait(
+      MakeConversion(FormatOfRoutine(cv::Routine::Aac, cbFormat->currentIndex()), source, output));
 }
 
 bool TForm1::ConvertToWma(const QString& source, const QString& output) {
-  return RunAndWait(MakeConversion(2, source, output));
+  return RunAndWait(
+      MakeConversion(FormatOfRoutine(cv::Routine::Wma, cbFormat->currentIndex()), source, output));
 }
 
 void TForm1::WakeFromAnyThread() {
@@ -115,9 +131,9 @@ bool TForm1::RunAndWait(cv::Conversion conversion) {
   CancelRequested = false;
   CurrentOutputFile = QString::fromStdString(conversion.output);
   shownProgress_ = {};
-  const bool wav = conversion.format == cv::OutputFormat::Wav;
+  const bool wav = cv::FormatInfo(conversion.format).wavFile;
   conversion.decoderThreads = cv::DecoderThreadsFor(1);
-  cv::ConversionRunner runner([this] { WakeFromAnyThread(); });
+  cv::ConversionRunner runner(1, [this] { WakeFromAnyThread(); });
   runner.Start(CurrentIndex, std::move(conversion));
   ticker_.start();
   std::vector<cv::ConversionRunner::Finished> finished;
@@ -140,7 +156,8 @@ bool TForm1::RunAndWait(cv::Conversion conversion) {
   const cv::ConversionResult& result = finished.front().result;
   // The bars: untouched when no sound was pulled; the WAV writer leaves its last values.
   if (result.delivered > 0 && (result.outcome != cv::Outcome::Converted || !wav)) SetBars(0, 0);
-  if (result.outputNotCreated && wav) throw sonvia::ConversionError(result.reason);
+  if (result.outputNotCreated && cv::FormatInfo(conversion.format).uncreatableStopsBatch)
+    throw sonvia::ConversionError(result.reason);
   return result.outcome != cv::Outcome::Failed;
 }
 
@@ -167,21 +184,25 @@ void TForm1::ShowProgress(bool force) {
   BatchState& b = *batch_;
   if (!force && b.sinceShown.isValid() && b.sinceShown.elapsed() < kShowEveryMs) return;
   b.sinceShown.start();
-  const auto running = b.runner.Progress();
-  // Finished entries count 100 each; running ones their own percent.
+  const cv::BatchProgress progress = b.batch.Progress();
+  // Ended entries count 100 each; running ones their own percent.
   std::int64_t sum = 0;
-  bool pulled = false;
-  for (const auto& r : running) {
-    if (r.position > 0) pulled = true;
+  const cv::BatchProgress::Running* lowest = nullptr;
+  for (const auto& r : progress.running) {
+    if (r.position == 0) continue;
     sum += std::clamp(Percent(r.position, r.length), 0, 100);
+    if (lowest == nullptr || r.entry < lowest->entry) lowest = &r;
   }
-  if (!pulled) return;  // nothing decoded since the last entry ended: the bars keep their values
-  const cv::ConversionRunner::Running* lowest = nullptr;
-  for (const auto& r : running) {
-    if (r.position > 0 && (lowest == nullptr || r.id < lowest->id)) lowest = &r;
+  // Nothing decoded since the last entry ended: the bars keep their values.
+  if (lowest == nullptr) return;
+  int overall = sonvia::BatchPosition(progress.ended, sum, ProgressBar2->maximum());
+  if (b.jobs > 1) {
+    // Several at once: the overall bar never goes back.
+    overall = std::max(overall, b.highestOverall);
+    b.highestOverall = overall;
   }
   SetPosition(ProgressBar1, Percent(lowest->position, lowest->length));
-  SetPosition(ProgressBar2, sonvia::BatchPosition(b.ended, sum, ProgressBar2->maximum()));
+  SetPosition(ProgressBar2, overall);
   ShowProgressNumbers(ProgressBar1->value(),
                       sonvia::OverallPercent(ProgressBar2->value(), FileList->count()));
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Naming.h"
+#include "OutputFormats.h"
 
 namespace sonvia::cli {
 namespace {
@@ -29,6 +30,14 @@ std::string Lower(std::string text) {
   return text;
 }
 
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
 // The index of text (any letter case) in names.
 template <std::size_t N>
 std::optional<int> IndexIn(const std::array<std::string_view, N>& names, const std::string& text) {
@@ -37,7 +46,6 @@ std::optional<int> IndexIn(const std::array<std::string_view, N>& names, const s
   return static_cast<int>(it - names.begin());
 }
 
-constexpr std::array<std::string_view, 6> kFormats = {"mp3", "wav", "wma", "ogg", "aac", "mp2"};
 constexpr std::array<std::string_view, 4> kContainers = {"aac", "mp4", "m4a", "m4b"};
 constexpr std::array<std::string_view, 6> kTagFields = {"artist", "title", "album",
                                                         "genre",  "year",  "track"};
@@ -78,15 +86,23 @@ Handler Text(std::optional<std::string> CliOptions::*field) {
 }
 
 Error SetFormat(CliOptions& o, const std::string& v) {
-  const auto index = IndexIn(kFormats, v);
-  if (!index) return "--format kennt mp3, wav, wma, ogg, aac und mp2, nicht \"" + v + "\".";
-  o.format = static_cast<OutputFormat>(*index);
+  const convert::OutputFormatInfo* format = convert::FormatByCliName(v);
+  if (format == nullptr) return "--format kennt " + FormatNamesText() + ", nicht \"" + v + "\".";
+  o.format = format->id;
   return std::nullopt;
 }
 
 Error SetContainer(CliOptions& o, const std::string& v) {
   o.aacContainer = IndexIn(kContainers, v);
   if (!o.aacContainer) return "--aac-container kennt aac, mp4, m4a und m4b, nicht \"" + v + "\".";
+  return std::nullopt;
+}
+
+Error SetExisting(CliOptions& o, const std::string& v) {
+  static constexpr std::array<std::string_view, 4> kModes = {"replace", "skip", "number", "fail"};
+  const auto index = IndexIn(kModes, v);
+  if (!index) return "--existing kennt replace, skip, number und fail, nicht \"" + v + "\".";
+  o.existing = static_cast<convert::ExistingOutputs>(*index);
   return std::nullopt;
 }
 
@@ -118,7 +134,9 @@ const std::vector<OptionRule>& Rules() {
       {"jobs", 'j', true, Number(&CliOptions::jobs, "--jobs", 0, 64)},
       {"delete-source", 0, false, Set(&CliOptions::deleteSource, true)},
       {"keep-source", 0, false, Set(&CliOptions::deleteSource, false)},
-      {"skip-existing", 0, false, Set(&CliOptions::skipExisting, true)},
+      {"skip-existing", 0, false,
+       Set(&CliOptions::existing, std::optional(convert::ExistingOutputs::Skip))},
+      {"existing", 0, true, SetExisting},
       {"dry-run", 0, false, Set(&CliOptions::dryRun, true)},
       {"tag", 0, true, AddTag},
       {"no-carry-over", 0, false, Set(&CliOptions::noCarryOver, true)},
@@ -161,10 +179,12 @@ Error CheckCombinations(const CliOptions& o, bool besideSource, bool output) {
     return "--mask darf kein \"/\" enthalten: Ausgabedateien entstehen nur im Ausgabeordner.";
   if (o.outDir && o.outDir->empty()) return "--output braucht einen Ordner.";
   const OutputFormat format = o.format.value_or(OutputFormat::Mp3);
-  if (o.bitrate && format == OutputFormat::Wav) return "WAV hat keine Bitrate (--bitrate).";
+  const std::string name = Upper(convert::FormatInfo(format).cliName);
+  if (o.bitrate && convert::FormatInfo(format).controls == nullptr)
+    return name + " hat keine Bitrate (--bitrate).";
   if (o.quality) {
     const auto range = QualityRangeOf(format);
-    if (!range) return "WAV hat keine Qualitätsstufe (--quality).";
+    if (!range) return name + " hat keine Qualitätsstufe (--quality).";
     if (*o.quality < range->minimum || *o.quality > range->maximum) {
       return "--quality geht für dieses Format von " + std::to_string(range->minimum) + " bis " +
              std::to_string(range->maximum) + ".";
@@ -184,20 +204,19 @@ std::vector<std::string> LongOptionNames() {
 }
 
 std::optional<QualityRange> QualityRangeOf(OutputFormat format) {
-  switch (format) {
-    case OutputFormat::Mp3:
-      return QualityRange{0, 9};
-    case OutputFormat::Ogg:
-    case OutputFormat::Wma:
-      return QualityRange{0, 100};
-    case OutputFormat::Aac:
-      return QualityRange{10, 500};
-    case OutputFormat::Mp2:
-      return QualityRange{1, 99};
-    case OutputFormat::Wav:
-      break;
+  const convert::FormatControls* controls = convert::FormatInfo(format).controls;
+  if (controls == nullptr) return std::nullopt;
+  return QualityRange{controls->qualityMinimum, controls->qualityMaximum};
+}
+
+std::string FormatNamesText() {
+  std::string text;
+  const auto formats = convert::OutputFormats();
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (i > 0) text += i + 1 == formats.size() ? " und " : ", ";
+    text += formats[i].cliName;
   }
-  return std::nullopt;
+  return text;
 }
 
 CliOptions ParseCliOptions(const std::vector<std::string>& args) {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "BatchTypes.h"
 #include "Conversion.h"
 
 namespace sonvia::cli {
@@ -31,7 +32,7 @@ struct CliOptions {
   std::vector<std::pair<int, std::string>> tags;  // tag column (0 artist .. 5 track), text
   bool noCarryOver = false;
   bool keepTree = false;
-  bool skipExisting = false;
+  std::optional<convert::ExistingOutputs> existing;  // --existing, --skip-existing
   bool dryRun = false;
   bool quiet = false;
   bool json = false;
@@ -50,5 +51,8 @@ struct QualityRange {
   int maximum;
 };
 std::optional<QualityRange> QualityRangeOf(convert::OutputFormat format);
+
+// The -f names of every output format: "mp3, wav, ... und mp2".
+std::string FormatNamesText();
 
 }  // namespace sonvia::cli

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "BitrateTables.h"
+#include "OutputFormats.h"
 
 namespace sonvia::cli {
 
@@ -20,51 +21,19 @@ int NearestBitrateIndex(std::span<const int> table, int kbps) {
   return best;
 }
 
-namespace {
-
-// The controls a format's --bitrate and --quality set: the mode radio group with the item of
-// each mode, the bitrate list (its table) and the quality slider.
-struct FormatControls {
-  int EncoderSettings::*mode;
-  int bitrateMode;
-  int EncoderSettings::*bitrate;
-  bool mp2Table;
-  int qualityMode;
-  int EncoderSettings::*quality;
-};
-
-std::optional<FormatControls> ControlsOf(OutputFormat format) {
-  using S = EncoderSettings;
-  switch (format) {
-    case OutputFormat::Mp3:
-      return FormatControls{&S::rgMP3Mode, 0, &S::cbMP3Bitrate, false, 2, &S::JvxSlider1};
-    case OutputFormat::Ogg:
-      return FormatControls{&S::rgOGGMode, 2, &S::cbOGGConstantBitrate, false, 0, &S::JvxSlider2};
-    case OutputFormat::Wma:
-      return FormatControls{&S::rgWMAMode, 0, &S::cbWMAConstantBitrate, false, 1, &S::JvxSlider3};
-    case OutputFormat::Aac:
-      return FormatControls{&S::rgAACMode, 1, &S::cbAACAverageBitrate, false, 0, &S::JvxSlider4};
-    case OutputFormat::Mp2:
-      return FormatControls{&S::rgMP2Mode, 0, &S::cbMP2ConstantBitrate, true, 1, &S::JvxSlider5};
-    case OutputFormat::Wav:
-      break;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 void ApplyBitrate(EncoderSettings& s, OutputFormat format, int kbps) {
-  const auto c = ControlsOf(format);
-  if (!c) return;
+  const convert::OutputFormatInfo& info = convert::FormatInfo(format);
+  const convert::FormatControls* c = info.controls;
+  if (c == nullptr) return;
   s.*(c->mode) = c->bitrateMode;
-  s.*(c->bitrate) = c->mp2Table ? NearestBitrateIndex(kMp2Bitrates, kbps)
-                                : NearestBitrateIndex(kGeneralBitrates, kbps);
+  s.*(c->bitrate) = info.bitrates == convert::BitrateTable::Mp2
+                        ? NearestBitrateIndex(kMp2Bitrates, kbps)
+                        : NearestBitrateIndex(kGeneralBitrates, kbps);
 }
 
 void ApplyQuality(EncoderSettings& s, OutputFormat format, int quality) {
-  const auto c = ControlsOf(format);
-  if (!c) return;
+  const convert::FormatControls* c = convert::FormatInfo(format).controls;
+  if (c == nullptr) return;
   s.*(c->mode) = c->qualityMode;
   s.*(c->quality) = quality;
 }
@@ -88,7 +57,7 @@ RunSettings MakeRunSettings(const CliOptions& o, const SettingValues& v) {
   r.deleteSource = o.deleteSource.value_or(v.Flag("cbDeleteAfterConverting"));
   r.jobs = JobsFor(o.jobs.value_or(v.Number("seParallelJobs")));
   r.keepTree = o.keepTree || v.Flag("cbKeepFolderTree");
-  r.skipExisting = o.skipExisting;
+  r.existing = o.existing.value_or(convert::ExistingOutputs::Replace);
   r.carryOverTags = !o.noCarryOver && v.Flag("cbCarryOverTags");
   for (const auto& [column, text] : o.tags)
     r.tags[column] = text;

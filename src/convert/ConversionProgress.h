@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 
 namespace sonvia::convert {
 
@@ -14,6 +15,9 @@ struct ConversionProgress {
   // Called on the conversion's thread after every block, when set before the conversion
   // starts (tests hold a conversion at a known point with it).
   std::function<void(std::uint64_t position)> afterBlock;
+  // Called on the conversion's thread once its writer has finished, before the tag pass and the
+  // output check (tests).
+  std::function<void(const std::stop_token& stop)> afterWrite;
 };
 
 }  // namespace sonvia::convert

@@ -1,19 +1,18 @@
 #include "Convert.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 
 #include "CarriedTags.h"
 #include "DecodeStream.h"
+#include "Naming.h"
 #include "OutputCheck.h"
+#include "OutputFormats.h"
 #include "OutputRegistry.h"
 #include "OutputWriters.h"
 #include "RegularFile.h"
 #include "SystemReason.h"
 #include "TagPass.h"
 #include "TempOutput.h"
-#include "UniqueFd.h"
 
 namespace sonvia::convert {
 namespace {
@@ -26,106 +25,123 @@ ConversionResult Failure(std::string reason, bool notCreated = false) {
   return r;
 }
 
-bool NeedsStereo(OutputFormat format) {
-  // lame and the Layer II encoder take at most two channels.
-  return format == OutputFormat::Mp3 || format == OutputFormat::Mp2;
-}
-
 // The output name a conversion holds while it runs (reserved by whoever started it); given
 // back unless it was committed.
 class Reservation {
  public:
-  explicit Reservation(const Conversion& c) : registry_(c.registry), path_(c.output) {}
+  explicit Reservation(const Conversion& c)
+      : c_(c), registry_(c.registry), path_(c.output), key_(c.outputKey) {}
   Reservation(const Reservation&) = delete;
   Reservation& operator=(const Reservation&) = delete;
   ~Reservation() {
-    if (registry_ && !committed_) registry_->Release(path_);
+    if (registry_ && !committed_) registry_->Release(key_);
   }
   const std::string& path() const { return path_; }
-  // The output would be the source itself (a batch's registry has checked that already).
-  bool refused(const Conversion& c) const {
-    if (registry_) return registry_->IsSource(path_);
+  // The output would be the source itself (a batch has checked that when it named the entry).
+  bool refused() const {
+    if (registry_) return false;
     const auto out = IdentityOf(path_);
-    return out && out == IdentityOf(c.source);
+    return out && out == IdentityOf(c_.source);
   }
-  OutputRegistry::Commit Commit(const std::string& temp) {
+
+  struct Commit {
+    bool ok = false;
+    int error = 0;  // errno of a failed rename; EEXIST: a file appeared at the name
+    bool wouldReplaceSource = false;
+    std::string path;  // where the output now stands
+    std::optional<FileIdentity> identity;
+  };
+  // Gives the finished output its reserved name, checking once more what stands there now: a
+  // source is never replaced; an output of this batch makes the name count up; of anything
+  // else only the very file that stood there when the entry was named is replaced.
+  Commit Finish(TempOutput& temp) {
     committed_ = true;
-    if (registry_) return registry_->CommitOutput(temp, path_);
-    OutputRegistry::Commit commit;
-    if (std::rename(temp.c_str(), path_.c_str()) != 0) {
-      commit.error = errno;
-      return commit;
+    Commit commit;
+    std::optional<FileIdentity> expected = c_.replaceOnly;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (registry_ && !Rename(commit, expected)) return commit;
+      const TempOutput::Committed done = temp.Commit(path_, expected, c_.sync);
+      if (done.ok) {
+        if (registry_) registry_->Written(c_.outputKey, key_, done.identity);
+        commit.ok = true;
+        commit.path = path_;
+        commit.identity = done.identity;
+        return commit;
+      }
+      if (registry_) registry_->Release(key_);
+      commit.error = done.error;
+      // A file that appeared at the name meanwhile: counted past when counting is asked for.
+      if (done.error != EEXIST || c_.existing != ExistingOutputs::Number || !registry_)
+        return commit;
+      registry_->Refuse(key_);
+      const auto next = registry_->Reserve(c_.outputKey);
+      if (!next) return commit;
+      SetName(*next);
+      expected.reset();
     }
-    commit.ok = true;
-    commit.path = path_;
     return commit;
   }
 
  private:
+  // The name the registry gives at the moment of the commit; false when there is none.
+  bool Rename(Commit& commit, std::optional<FileIdentity>& expected) {
+    const auto name = registry_->CommitName(key_, IdentityOf(path_));
+    if (!name) {
+      registry_->Release(key_);
+      commit.wouldReplaceSource = true;
+      return false;
+    }
+    if (*name != key_) {
+      SetName(*name);
+      expected.reset();
+    }
+    return true;
+  }
+  void SetName(const std::string& key) {
+    path_ = path_.substr(0, path_.size() - FileNameOf(path_).size()) + FileNameOf(key);
+    key_ = key;
+  }
+
+  const Conversion& c_;
   std::shared_ptr<OutputRegistry> registry_;
   std::string path_;
+  std::string key_;
   bool committed_ = false;
 };
-
-Written WriteOutput(const Conversion& c, DecodeStream& stream, const std::string& path,
-                    ConversionProgress& progress, const std::stop_token& stop) {
-  switch (c.format) {
-    case OutputFormat::Wav:
-      return WriteWav(stream, path, progress, stop);
-    case OutputFormat::Wma:
-      return WriteWma(c, stream, path, progress, stop);
-    default:
-      return WriteThroughEncoder(c, stream, path, progress, stop);
-  }
-}
 
 double Seconds(const DecodeStream& stream, std::uint64_t bytes) {
   const double frameBytes = static_cast<double>(stream.channels()) * stream.bitsPerSample() / 8;
   return static_cast<double>(bytes) / frameBytes / stream.rate();
 }
 
-// The kind of tag the output's container holds.
-TagContainer ContainerOf(const Conversion& c) {
-  switch (c.format) {
-    case OutputFormat::Mp3:
-    case OutputFormat::Mp2:
-      return TagContainer::Id3v2;
-    case OutputFormat::Ogg:
-      return TagContainer::OggVorbis;
-    case OutputFormat::Aac:
-      return c.aac.outFormatIndex == 0 ? TagContainer::None : TagContainer::Mp4;
-    case OutputFormat::Wma:
-      return TagContainer::Asf;
-    case OutputFormat::Wav:
-      // The design's WAV writer takes no tags: a WAV output gets them only with carry-over.
-      return c.carryOverTags ? TagContainer::Wav : TagContainer::None;
-  }
-  return TagContainer::None;
-}
-
 // What the encoders leave to be done on the finished temporary file, in place: the true MP3 or
 // MP2 length frame (lame writes 4294967295 ms), the cells in their full form and, with
-// carry-over, every tag and picture of the source (read through sourceFd, which stays valid
-// should the source be removed meanwhile). Not ok: the output lacks what it should hold.
+// carry-over, every tag and picture of the source (read when the source was opened). Not ok:
+// the output lacks what it should hold, and must not be kept.
 TagPassResult FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path,
-                         int sourceFd) {
+                         CarriedTags carried) {
   TagPassRequest request;
   request.output = path;
-  request.container = ContainerOf(c);
+  // The design's WAV writer takes no tags: a WAV output gets them only with carry-over.
+  const bool riff = c.tagContainer == TagContainer::Riff;
+  request.container = riff && !c.carryOverTags ? TagContainer::None : c.tagContainer;
   request.cells = {c.tags.artist, c.tags.title, c.tags.album,
                    c.tags.genre,  c.tags.year,  c.tags.track};
   request.carryOver = c.carryOverTags;
-  if (c.carryOverTags && sourceFd >= 0) request.source = ReadCarriedTags(sourceFd, c.source);
-  request.lengthMs = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
+  request.source = std::move(carried);
+  if (FormatInfo(c.format).lengthFrame) {
+    request.lengthMs = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
+  }
   return CarryTags(request);
 }
 
 // Why a finished output cannot count as converted; empty when it holds all the sound.
-std::string CheckOutput(const DecodeStream& stream, const std::string& path, OutputFormat format) {
+std::string CheckOutput(const DecodeStream& stream, const std::string& path,
+                        const OutputFormatInfo& format) {
   const double delivered = Seconds(stream, stream.position());
   if (!stream.lengthEstimated() && !DeliveredAllSound(delivered, Seconds(stream, stream.length())))
     return "Die Quelldatei ist kürzer als angegeben (abgeschnitten?).";
-  if (format == OutputFormat::Wav) {
+  if (format.wavFile) {
     if (WavHoldsAllSound(path, stream.position())) return {};
     return "Die Ausgabedatei ist unvollständig (Datenträger voll?).";
   }
@@ -139,38 +155,55 @@ std::string CheckOutput(const DecodeStream& stream, const std::string& path, Out
 // Writes the output under its temporary name, finishes its tags, checks it and gives it its
 // final name.
 ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reservation& reservation,
-                                TempOutput& temp, int sourceFd, ConversionProgress& progress,
+                                TempOutput& temp, CarriedTags carried, ConversionProgress& progress,
                                 const std::stop_token& stop) {
   ConversionResult result;
-  const Written written = WriteOutput(c, stream, temp.path(), progress, stop);
+  const OutputFormatInfo& format = FormatInfo(c.format);
+  const Written written = format.write(c, stream, temp.path(), progress, stop);
   result.delivered = stream.position();
   if (written.cancelled) {
     result.outcome = Outcome::Cancelled;
     result.incompleteRemoved = temp.Remove();
     return result;
   }
+  if (progress.afterWrite) progress.afterWrite(stop);
   std::string reason = written.reason;
   if (written.ok) {
-    TagPassResult tags = FinishTags(c, stream, temp.path(), sourceFd);
+    TagPassResult tags = FinishTags(c, stream, temp.path(), std::move(carried));
     result.tags = std::move(tags.report);
-    reason = tags.ok ? CheckOutput(stream, temp.path(), c.format) : tags.reason;
+    reason = tags.ok ? CheckOutput(stream, temp.path(), format) : tags.reason;
   }
   if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
+  if (stop.stop_requested()) {
+    // A stop during the tag pass or the check: nothing is committed.
+    result.outcome = Outcome::Cancelled;
+    result.incompleteRemoved = temp.Remove();
+    return result;
+  }
   if (!reason.empty()) {
     result.outcome = Outcome::Failed;
     result.reason = reason;
     result.incompleteRemoved = temp.Remove();
     return result;
   }
-  const OutputRegistry::Commit commit = reservation.Commit(temp.path());
+  const Reservation::Commit commit = reservation.Finish(temp);
   if (!commit.ok) {
     temp.Remove();
     if (commit.wouldReplaceSource) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
+    if (commit.error == EEXIST) {
+      ConversionResult appeared = Failure("Die Ausgabedatei \"" + reservation.path() +
+                                          "\" ist inzwischen von einem anderen Programm angelegt "
+                                          "worden.");
+      appeared.appearedMeanwhile = true;
+      return appeared;
+    }
+    if (commit.error == ENOENT)
+      return Failure("Der Ausgabeordner ist während der Konvertierung verschoben worden.");
     return Failure(CannotCreateText(reservation.path(), commit.error), true);
   }
-  temp.Release();
   result.outcome = Outcome::Converted;
   result.output = commit.path;
+  result.outputIdentity = commit.identity;
   return result;
 }
 
@@ -179,7 +212,7 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
 ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std::stop_token stop) {
   Reservation reservation(c);
   const auto stamp = StampOf(c.source);
-  const DecodeOptions options{c.decoderThreads, NeedsStereo(c.format) ? 2 : 0};
+  const DecodeOptions options{c.decoderThreads, FormatInfo(c.format).maxChannels};
   std::unique_ptr<DecodeStream> stream = stamp ? DecodeStream::Open(c.source, options) : nullptr;
   if (!stream) return Failure("Die Quelldatei kann nicht geöffnet werden.");
   progress.length.store(stream->length(), std::memory_order_relaxed);
@@ -187,20 +220,18 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
       std::uint64_t{stream->rate()} * stream->channels() * stream->bitsPerSample() / 8;
   progress.bytesPerSecond.store(bytesPerSecond, std::memory_order_relaxed);
 
-  if (reservation.refused(c)) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
+  if (reservation.refused()) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
   const std::string& target = reservation.path();
   if (PathExists(target) && !IsRegularFile(target))
     return Failure(CannotCreateText(target, EISDIR), true);
   int error = 0;
-  std::optional<TempOutput> temp = TempOutput::Create(target, &error);
+  std::optional<TempOutput> temp =
+      TempOutput::Create(target, FormatInfo(c.format).unnamedOutput, &error);
   if (!temp) return Failure(CannotCreateText(target, error), true);
-  // The source's tags are read through this once the output is written.
-  const UniqueFd sourceFd(
-      c.carryOverTags ? ::open(c.source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
-                      : -1);
-
+  // The source's cover and further tags are read now, while it is the file being decoded.
+  CarriedTags carried = c.carryOverTags ? ReadCarriedTags(c.source) : CarriedTags{};
   ConversionResult result =
-      WriteAndCommit(c, *stream, reservation, *temp, sourceFd.get(), progress, stop);
+      WriteAndCommit(c, *stream, reservation, *temp, std::move(carried), progress, stop);
   result.source = *stamp;
   result.bytesPerSecond = bytesPerSecond;
   return result;

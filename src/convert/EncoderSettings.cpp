@@ -3,63 +3,19 @@
 #include <initializer_list>
 #include <utility>
 
-#include "BitrateTables.h"
+#include "OutputFormats.h"
 
 namespace sonvia::convert {
-namespace {
-
-Mp3Options Mp3From(const EncoderSettings& s, int (*kbps)(int)) {
-  Mp3Options o;
-  o.mode = s.rgMP3Mode;
-  o.cbrKbps = kbps(s.cbMP3Bitrate);
-  o.abrKbps = s.seMP3AverageBitrate;
-  o.vbrQuality = s.JvxSlider1;
-  o.maxVbrKbps = kbps(s.cbMP3MaxVBRBitrate);
-  o.channelIndex = s.cbMP3Channels;
-  o.qualityIndex = s.cbMP3Quality;
-  return o;
-}
-
-// Layer II through our own encoder, from the MP2 settings.
-Mp3Options Mp2From(const EncoderSettings& s, int (*kbps)(int)) {
-  Mp3Options o;
-  o.program = "sonvia-mp2";
-  o.mode = s.rgMP2Mode == 0 ? 0 : (s.rgMP2Mode == 1 ? 2 : -1);
-  o.cbrKbps = kbps(s.cbMP2ConstantBitrate);
-  o.vbrQuality = s.JvxSlider5;
-  o.maxVbrKbps = 384;
-  o.channelIndex = s.cbMP2Channels;
-  o.qualityIndex = s.cbMP3Quality;
-  return o;
-}
-
-int General(int index) {
-  return BitrateFromIndex(index, false);
-}
-int Mp2Table(int index) {
-  return BitrateFromIndex(index, true);
-}
-
-}  // namespace
-
 Conversion MakeConversion(OutputFormat format, const EncoderSettings& s, const std::string& source,
                           const std::string& output, const TagTexts& tags) {
-  // Every bitrate list is read through the table of the output format.
-  int (*kbps)(int) = format == OutputFormat::Mp2 ? Mp2Table : General;
+  const OutputFormatInfo& info = FormatInfo(format);
   Conversion c;
   c.source = source;
   c.output = output;
   c.format = format;
   c.tags = tags;
-  c.mp3 = format == OutputFormat::Mp2 ? Mp2From(s, kbps) : Mp3From(s, kbps);
-  c.ogg = {s.rgOGGMode,
-           s.JvxSlider2,
-           kbps(s.cbOGGMinBitrate),
-           kbps(s.cbOGGMaxBitrate),
-           kbps(s.cbOGGConstantBitrate),
-           s.cbOGGChannels};
-  c.aac = {s.rgAACMode, s.JvxSlider4, kbps(s.cbAACAverageBitrate), s.cbAACOutFormat};
-  c.wma = {s.rgWMAMode, kbps(s.cbWMAConstantBitrate), s.JvxSlider3, s.cbWMAChannels};
+  c.tagContainer = TagsOf(info, s);
+  info.configure(s, c);
   return c;
 }
 

@@ -25,7 +25,7 @@ struct EncoderSettings {
 EncoderSettings EncoderSettingsFrom(const SettingValues& values);
 
 // The conversion of source into output in format, with the encoder options the settings give
-// (bitrates from their list indices by the table of the format) and the six tag cells.
+// (as the format's entry in the format table reads them) and the six tag cells.
 Conversion MakeConversion(OutputFormat format, const EncoderSettings& settings,
                           const std::string& source, const std::string& output,
                           const TagTexts& tags);

@@ -77,14 +77,6 @@ std::string OutputFolder(const std::string& outDir, const std::string& sourcePat
   return folder;
 }
 
-std::string OutputExtension(int formatIndex, int aacIndex) {
-  static constexpr const char* kFormats[] = {".mp3", ".wav", ".wma", ".ogg", "", ".mp2"};
-  static constexpr const char* kAac[] = {".aac", ".mp4", ".m4a", ".m4b"};
-  if (formatIndex == 4) return aacIndex >= 0 && aacIndex < 4 ? kAac[aacIndex] : "";
-  if (formatIndex < 0 || formatIndex > 5) return {};
-  return kFormats[formatIndex];
-}
-
 std::string FitName(const std::string& stem, const std::string& suffix) {
   if (stem.size() + suffix.size() <= kMaxNameBytes) return stem + suffix;
   std::size_t keep = suffix.size() < kMaxNameBytes ? kMaxNameBytes - suffix.size() : 0;

@@ -28,8 +28,6 @@ std::string BaseNameOf(const std::string& path);
 std::string LowerExtensionOf(const std::string& path);
 // The folder an output goes to, with a trailing '/': outDir, or the source's folder for the token.
 std::string OutputFolder(const std::string& outDir, const std::string& sourcePath);
-// ".mp3", ".wav", ".wma", ".ogg", the AAC extension by aacIndex, ".mp2"; empty for others.
-std::string OutputExtension(int formatIndex, int aacIndex);
 // The longest file name a folder can hold, in bytes.
 inline constexpr std::size_t kMaxNameBytes = 255;
 // stem + suffix, the stem shortened at a character boundary so that the whole fits

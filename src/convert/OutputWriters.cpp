@@ -48,17 +48,6 @@ std::string ProgramName(const std::vector<CommandArg>& args) {
   return args.empty() ? std::string() : args.front().value;
 }
 
-std::vector<CommandArg> EncoderArgs(const Conversion& c, const std::string& path) {
-  switch (c.format) {
-    case OutputFormat::Ogg:
-      return OggArguments(c.ogg, c.tags, path);
-    case OutputFormat::Aac:
-      return AacArguments(c.aac, c.tags, path);
-    default:
-      return Mp3Arguments(c.mp3, c.tags, path);
-  }
-}
-
 }  // namespace
 
 Written WriteWav(DecodeStream& stream, const std::string& path, ConversionProgress& progress,
@@ -79,9 +68,8 @@ Written WriteWav(DecodeStream& stream, const std::string& path, ConversionProgre
   return w;
 }
 
-Written WriteThroughEncoder(const Conversion& c, DecodeStream& stream, const std::string& path,
+Written WriteThroughEncoder(const std::vector<CommandArg>& args, DecodeStream& stream,
                             ConversionProgress& progress, const std::stop_token& stop) {
-  const std::vector<CommandArg> args = EncoderArgs(c, path);
   const PcmFormat format{static_cast<std::uint16_t>(stream.channels()), stream.rate(),
                          static_cast<std::uint16_t>(stream.bitsPerSample())};
   auto encoder = EncoderProcess::Start(JoinCommandLine(args), format);

@@ -2,6 +2,9 @@
 
 #include <stop_token>
 #include <string>
+#include <vector>
+
+#include "CommandLine.h"
 
 #include "Conversion.h"
 #include "ConversionProgress.h"
@@ -22,9 +25,9 @@ struct Written {
 // The three ways an output is written, each pulling the stream to its end (or a stop).
 Written WriteWav(DecodeStream& stream, const std::string& path, ConversionProgress& progress,
                  const std::stop_token& stop);
-Written WriteThroughEncoder(const Conversion& conversion, DecodeStream& stream,
-                            const std::string& path, ConversionProgress& progress,
-                            const std::stop_token& stop);
+// args: the encoder's command line, program first.
+Written WriteThroughEncoder(const std::vector<CommandArg>& args, DecodeStream& stream,
+                            ConversionProgress& progress, const std::stop_token& stop);
 Written WriteWma(const Conversion& conversion, DecodeStream& stream, const std::string& path,
                  ConversionProgress& progress, const std::stop_token& stop);
 

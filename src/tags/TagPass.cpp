@@ -36,16 +36,15 @@ tags::WriteStatus Write(const TagPassRequest& r, tags::FdStream& stream,
   switch (r.container) {
     case TagContainer::Id3v2:
       return tags::WriteId3v2Tags(stream, tags, r.lengthMs, report);
-    case TagContainer::OggVorbis:
-    case TagContainer::OggOpus:
-      return tags::WriteOggTags(stream, r.container, tags, report);
+    case TagContainer::Ogg:
+      return tags::WriteOggTags(stream, tags, report);
     case TagContainer::Flac:
       return tags::WriteFlacTags(stream, tags, report);
     case TagContainer::Mp4:
       return tags::WriteMp4Tags(stream, tags, report);
     case TagContainer::Asf:
       return tags::WriteAsfTags(stream, tags, report);
-    case TagContainer::Wav:
+    case TagContainer::Riff:
       return tags::WriteWavTags(stream, tags, report);
     case TagContainer::None:
       break;

@@ -14,14 +14,13 @@ namespace sonvia {
 
 // The kind of tag an output's container holds; the writer goes by this, not by a file name.
 enum class TagContainer {
-  None,       // no tags (ADTS AAC)
-  Id3v2,      // MP3, MP2: the ID3v2 tag at the start, in its version (lame writes 2.3)
-  OggVorbis,  // Vorbis comments and METADATA_BLOCK_PICTURE
-  OggOpus,    // the same in OpusTags
-  Flac,       // a native FLAC file: Vorbis comments and PICTURE blocks
-  Mp4,        // MP4, M4A, M4B (AAC, ALAC): iTunes atoms, "----:com.apple.iTunes:" for the rest
-  Asf,        // WMA: the content description and the standard WM/ attributes
-  Wav,        // RIFF LIST/INFO and an ID3v2.4 chunk
+  None,   // no tags (ADTS AAC)
+  Id3v2,  // MP3, MP2: the ID3v2 tag at the start, in its version (lame writes 2.3)
+  Ogg,    // Ogg Vorbis, Opus or FLAC: Vorbis comments and METADATA_BLOCK_PICTURE
+  Flac,   // a native FLAC file: Vorbis comments and PICTURE blocks
+  Mp4,    // MP4, M4A, M4B (AAC, ALAC): iTunes atoms, "----:com.apple.iTunes:" for the rest
+  Asf,    // WMA: the content description and the standard WM/ attributes
+  Riff,   // WAV: a RIFF LIST/INFO chunk and an ID3v2.4 chunk
 };
 
 // The six cells of the tag table as the user left them.

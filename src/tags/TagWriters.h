@@ -24,9 +24,8 @@ enum class WriteStatus {
 
 WriteStatus WriteId3v2Tags(FdStream& stream, const OutputTags& tags,
                            std::optional<std::int64_t> lengthMs, TagReport& report);
-// Ogg Vorbis and Opus: container is TagContainer::OggVorbis or TagContainer::OggOpus.
-WriteStatus WriteOggTags(FdStream& stream, TagContainer container, const OutputTags& tags,
-                         TagReport& report);
+// Ogg Vorbis, Opus or FLAC, whichever the file holds.
+WriteStatus WriteOggTags(FdStream& stream, const OutputTags& tags, TagReport& report);
 WriteStatus WriteFlacTags(FdStream& stream, const OutputTags& tags, TagReport& report);
 WriteStatus WriteMp4Tags(FdStream& stream, const OutputTags& tags, TagReport& report);
 WriteStatus WriteAsfTags(FdStream& stream, const OutputTags& tags, TagReport& report);

@@ -1,6 +1,7 @@
 // Vorbis comments: Ogg Vorbis, Ogg Opus and FLAC outputs.
 #include <taglib/flacfile.h>
 #include <taglib/id3v2framefactory.h>
+#include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/vorbisfile.h>
 
@@ -22,9 +23,9 @@ WriteStatus Saved(bool saved, const FdStream& stream) {
 }
 
 template <typename OggFile>
-WriteStatus WriteOggFile(FdStream& stream, const OutputTags& tags, TagReport& report) {
-  OggFile file(&stream, false);
-  TagLib::Ogg::XiphComment* comment = file.isValid() ? file.tag() : nullptr;
+WriteStatus WriteOggFile(OggFile& file, FdStream& stream, const OutputTags& tags,
+                         TagReport& report) {
+  TagLib::Ogg::XiphComment* comment = file.tag();
   if (comment == nullptr) return stream.Failed() ? WriteStatus::Failed : WriteStatus::Unreadable;
   SetComments(*comment, tags, report);
   if (!tags.pictures.empty()) {
@@ -36,14 +37,24 @@ WriteStatus WriteOggFile(FdStream& stream, const OutputTags& tags, TagReport& re
   return Saved(file.save(), stream);
 }
 
+// The first of the codecs that reads the file as its own.
+template <typename OggFile, typename... Others>
+WriteStatus WriteOgg(FdStream& stream, const OutputTags& tags, TagReport& report) {
+  OggFile file(&stream, false);
+  if (file.isValid()) return WriteOggFile(file, stream, tags, report);
+  if (stream.Failed()) return WriteStatus::Failed;
+  if constexpr (sizeof...(Others) > 0) {
+    return WriteOgg<Others...>(stream, tags, report);
+  } else {
+    return WriteStatus::Unreadable;
+  }
+}
+
 }  // namespace
 
-WriteStatus WriteOggTags(FdStream& stream, TagContainer container, const OutputTags& tags,
-                         TagReport& report) {
-  if (container == TagContainer::OggOpus) {
-    return WriteOggFile<TagLib::Ogg::Opus::File>(stream, tags, report);
-  }
-  return WriteOggFile<TagLib::Ogg::Vorbis::File>(stream, tags, report);
+WriteStatus WriteOggTags(FdStream& stream, const OutputTags& tags, TagReport& report) {
+  return WriteOgg<TagLib::Ogg::Vorbis::File, TagLib::Ogg::Opus::File, TagLib::Ogg::FLAC::File>(
+      stream, tags, report);
 }
 
 WriteStatus WriteFlacTags(FdStream& stream, const OutputTags& tags, TagReport& report) {

@@ -384,7 +384,8 @@ TEST_F(Batch, AnUncreatableOutputStopsTheBatchWithTheErrorBox) {
   EXPECT_TRUE(f1()->BitBtn1->isEnabled());
 }
 
-TEST_F(Batch, ExitDuringABatchEndsItAsCancelledThenCloses) {
+// Closing ends the program: no box waits for an answer.
+TEST_F(Batch, ExitDuringABatchEndsItAsCancelledThenClosesWithoutAWord) {
   f2()->rbNamingNoChange->setChecked(true);
   Add({Tone("a.wav", 1), Tone("b.wav", 1)});
   bool clicked = false;
@@ -398,9 +399,7 @@ TEST_F(Batch, ExitDuringABatchEndsItAsCancelledThenCloses) {
   Convert();
   EXPECT_FALSE(f1()->isVisible());
   EXPECT_TRUE(OutFiles().isEmpty());
-  ASSERT_EQ(sp().messages.size(), 2u);
-  EXPECT_EQ(sp().messages[0].caption, "Abbruch");
-  EXPECT_EQ(sp().messages[1].text, kDone);
+  EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join("|").toStdString();
 }
 
 TEST_F(Batch, ShutdownWhenDoneAsksTheSystemInsteadOfReporting) {

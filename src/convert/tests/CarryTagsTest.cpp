@@ -290,8 +290,8 @@ TEST_F(CarryTags, TrackZeroOrEmptyWritesNoTrackNumber) {
     for (const Target& t : kTargets) {
       if (t.format == OutputFormat::Wav) continue;
       SCOPED_TRACE(std::string(t.name) + " track '" + track + "'");
-      const ConversionResult r =
-          Run(source, t, {"A", "T", "L", "G", "2004", track}, true, std::string("t-") + t.name);
+      const ConversionResult r = Run(source, t, {"A", "T", "L", "G", "2004", track}, true,
+                                     std::string("t") + track + "-" + t.name);
       ASSERT_EQ(r.outcome, Outcome::Converted) << r.reason;
       EXPECT_EQ(Tag(r.output, "track"), "");
       EXPECT_EQ(Tag(r.output, "wm/track"), "");

@@ -55,18 +55,6 @@ TEST(Naming, OutputFolderWithAndWithoutSeparator) {
   EXPECT_EQ(OutputFolder("[Eingabeverzeichnis]", "/in/sub/a.mp3"), "/in/sub/");
 }
 
-TEST(Naming, ExtensionsByFormat) {
-  EXPECT_EQ(OutputExtension(0, 0), ".mp3");
-  EXPECT_EQ(OutputExtension(1, 0), ".wav");
-  EXPECT_EQ(OutputExtension(2, 0), ".wma");
-  EXPECT_EQ(OutputExtension(3, 0), ".ogg");
-  EXPECT_EQ(OutputExtension(4, 0), ".aac");
-  EXPECT_EQ(OutputExtension(4, 1), ".mp4");
-  EXPECT_EQ(OutputExtension(4, 2), ".m4a");
-  EXPECT_EQ(OutputExtension(4, 3), ".m4b");
-  EXPECT_EQ(OutputExtension(5, 0), ".mp2");
-}
-
 TEST(Naming, FirstFreePathCountsUpBeforeTheExtension) {
   EXPECT_EQ(FirstFreePath("/o/a.mp3", {}), "/o/a.mp3");
   EXPECT_EQ(FirstFreePath("/o/a.mp3", {"/o/a.mp3"}), "/o/a (2).mp3");

@@ -31,10 +31,10 @@ std::vector<Template>& Outputs() {
     const char* dir = std::getenv("SONVIA_FUZZ_OUTPUTS");
     if (dir == nullptr) return found;
     const std::pair<const char*, sonvia::TagContainer> kinds[] = {
-        {"out.mp3", sonvia::TagContainer::Id3v2},    {"out.ogg", sonvia::TagContainer::OggVorbis},
-        {"out.opus", sonvia::TagContainer::OggOpus}, {"out.flac", sonvia::TagContainer::Flac},
-        {"out.m4a", sonvia::TagContainer::Mp4},      {"out.wma", sonvia::TagContainer::Asf},
-        {"out.wav", sonvia::TagContainer::Wav}};
+        {"out.mp3", sonvia::TagContainer::Id3v2}, {"out.ogg", sonvia::TagContainer::Ogg},
+        {"out.opus", sonvia::TagContainer::Ogg},  {"out.flac", sonvia::TagContainer::Flac},
+        {"out.m4a", sonvia::TagContainer::Mp4},   {"out.wma", sonvia::TagContainer::Asf},
+        {"out.wav", sonvia::TagContainer::Riff}};
     for (const auto& [name, container] : kinds) {
       std::ifstream in(std::string(dir) + "/" + name, std::ios::binary);
       std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});

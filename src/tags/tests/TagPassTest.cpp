@@ -56,11 +56,11 @@ struct Output {
   TagContainer container;
 };
 constexpr Output kOutputs[] = {
-    {"out.mp3", TagContainer::Id3v2},     {"out.mp2", TagContainer::Id3v2},
-    {"out.ogg", TagContainer::OggVorbis}, {"out.opus", TagContainer::OggOpus},
-    {"out.flac", TagContainer::Flac},     {"out.m4a", TagContainer::Mp4},
-    {"out.m4b", TagContainer::Mp4},       {"out.mp4", TagContainer::Mp4},
-    {"out.wma", TagContainer::Asf},       {"out.wav", TagContainer::Wav},
+    {"out.mp3", TagContainer::Id3v2}, {"out.mp2", TagContainer::Id3v2},
+    {"out.ogg", TagContainer::Ogg},   {"out.opus", TagContainer::Ogg},
+    {"out.flac", TagContainer::Flac}, {"out.m4a", TagContainer::Mp4},
+    {"out.m4b", TagContainer::Mp4},   {"out.mp4", TagContainer::Mp4},
+    {"out.wma", TagContainer::Asf},   {"out.wav", TagContainer::Riff},
 };
 
 // An output as its encoder writes it (Opus and FLAC: ffmpeg, as later formats will).
@@ -172,13 +172,13 @@ TEST(TagPassTest, EveryContainerTakesTheWholeSetAndEveryPicture) {
     EXPECT_EQ(ProbedPictures(path), 2);
     EXPECT_EQ(testing::AttachedPicture(path), source.pictures[0].data);
     std::map<std::string, std::string> probed = testing::ProbeTags(path);
-    if (o.container != TagContainer::Wav) {
+    if (o.container != TagContainer::Riff) {
       EXPECT_EQ(probed["album_artist"], "Die Künstler");
       EXPECT_EQ(probed["composer"], "Jörg Bach");
       EXPECT_EQ(probed["disc"], "1/2");
     }
     EXPECT_EQ(probed["comment"], "Ein Kommentar");
-    if (o.container != TagContainer::Wav) {
+    if (o.container != TagContainer::Riff) {
       EXPECT_EQ(probed[wma ? "wm/year" : "date"], "2024-05-17");
     }
     EXPECT_EQ(test::FfmpegPcm(path, "s16le"), pcm);
@@ -344,7 +344,7 @@ TEST(TagPassTest, ANotWrittenOutputSaysWhyAndLeavesNoFileBehind) {
   }
   // A file that is not of its container, and one that is not there.
   const std::string mp3 = testing::EncoderOutput(dir, "really.mp3");
-  const TagPassResult wrong = Pass(mp3, TagContainer::OggVorbis, {});
+  const TagPassResult wrong = Pass(mp3, TagContainer::Ogg, {});
   EXPECT_FALSE(wrong.ok);
   EXPECT_EQ(wrong.reason,
             "Die Tags können nicht in die Ausgabedatei geschrieben werden (Ausgabedatei nicht "

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "Conversion.h"
+#include "ConversionProgress.h"
+#include "EncoderSettings.h"
+#include "OutputWriters.h"
+
+namespace sonvia {
+class DecodeStream;
+}
+
+namespace sonvia::convert {
+
+// One extension a format's outputs may have, and what its container holds of tags.
+struct FormatExtension {
+  std::string_view text;  // ".mp3"
+  TagContainer tags;
+};
+
+// The main window's conversion routine a format is written by.
+enum class Routine { Wav, Mp3, Wma, Ogg, Aac };
+
+// The bitrate lists a format's settings read their kbit/s from.
+enum class BitrateTable { General, Mp2 };
+
+// The controls --bitrate and --quality set: the mode radio group with the item of each mode,
+// the bitrate list, and the quality control with its range.
+struct FormatControls {
+  int EncoderSettings::*mode;
+  int bitrateMode;
+  int EncoderSettings::*bitrate;
+  int qualityMode;
+  int EncoderSettings::*quality;
+  int qualityMinimum;
+  int qualityMaximum;
+};
+
+using WriteFunction = Written (*)(const Conversion&, DecodeStream&, const std::string& path,
+                                  ConversionProgress&, const std::stop_token&);
+
+// One output format: everything the window, the settings dialog, the command line, naming, the
+// writers, the tag pass and the output check need to know of it.
+struct OutputFormatInfo {
+  OutputFormat id;
+  int listIndex;              // item of the main window's format list
+  std::string_view listText;  // its text there
+  std::string_view cliName;   // sonvia-convert's -f name
+  Routine routine;
+  int settingsTab;  // the settings dialog's tab for it; -1: the tab shown last
+  std::span<const FormatExtension> extensions;
+  int EncoderSettings::*extensionChoice = nullptr;  // the setting that picks the extension
+  BitrateTable bitrates = BitrateTable::General;
+  // Puts the format's encoder options from the settings into a conversion.
+  void (*configure)(const EncoderSettings&, Conversion&);
+  WriteFunction write;
+  int maxChannels = 0;       // more channels are mixed down to stereo; 0: every channel is kept
+  bool lengthFrame = false;  // its encoder writes an ID3v2 length frame to be set to the truth
+  bool wavFile = false;      // written by our own WAV writer: checked by its header, not demuxed
+  // Written to an unnamed file (which no crash can leave behind) where the file system allows.
+  bool unnamedOutput = false;
+  // An output that cannot be created is an error that stops the window's batch, not a failure.
+  bool uncreatableStopsBatch = false;
+  const FormatControls* controls = nullptr;  // null: no bitrate or quality to set
+};
+
+// Every output format, in the order of the main window's list.
+std::span<const OutputFormatInfo> OutputFormats();
+const OutputFormatInfo& FormatInfo(OutputFormat format);
+// The format at item index of the format list; null for none.
+const OutputFormatInfo* FormatAtIndex(int listIndex);
+// The format of a -f name (any letter case); null for none.
+const OutputFormatInfo* FormatByCliName(std::string_view name);
+
+// The extension of the format's outputs under these settings (".mp3"); empty when the setting
+// that picks it has no valid item.
+std::string ExtensionOf(const OutputFormatInfo& format, const EncoderSettings& settings);
+// What the tag pass writes into the format's outputs under these settings.
+TagContainer TagsOf(const OutputFormatInfo& format, const EncoderSettings& settings);
+// The kbit/s of a bitrate list's item index, by the format's table; 0 for no item.
+int FormatBitrate(const OutputFormatInfo& format, int index);
+
+}  // namespace sonvia::convert
