@@ -15,6 +15,11 @@ constexpr long kMaxTaggedWav = std::numeric_limits<std::uint32_t>::max() - 2 * k
 }  // namespace
 
 WriteStatus WriteWavTags(FdStream& stream, const OutputTags& tags, TagReport& report) {
+  // Our WAV writer writes no tags: with nothing to add the file stays as it is.
+  if (tags.set.empty() && tags.pictures.empty()) {
+    Account(tags, {}, report);
+    return WriteStatus::Written;
+  }
   if (stream.length() > kMaxTaggedWav) {
     OutputTags none;
     none.refused = tags.refused;
