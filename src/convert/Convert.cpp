@@ -228,7 +228,9 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
   std::optional<TempOutput> temp =
       TempOutput::Create(target, FormatInfo(c.format).unnamedOutput, &error);
   if (!temp) return Failure(CannotCreateText(target, error), true);
-  // The source's cover and further tags are read now, while it is the file being decoded.
+
+  // The source's cover and further tags are read now, while it is the file being decoded (also
+  // for an output that takes none: its record lists them as dropped).
   CarriedTags carried = c.carryOverTags ? ReadCarriedTags(c.source) : CarriedTags{};
   ConversionResult result =
       WriteAndCommit(c, *stream, reservation, *temp, std::move(carried), progress, stop);
