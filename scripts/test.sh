@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything and runs every test: a normal build, the Debian
 # package, a build under AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzzing run.
-# SONVIA_QUICK=1 runs only the normal build.
+# SONVIA_QUICK=1 runs only the normal build; SONVIA_JOBS sets the parallel jobs (default: cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${SONVIA_JOBS:-$(nproc)}
 
 run_suite() {
   local dir=$1; shift

@@ -26,6 +26,7 @@
 #include "CachedSizeDelegate.h"
 #include "DesignFont.h"
 #include "DesignStyle.h"
+#include "FileListBox.h"
 #include "OutputFormats.h"
 #include "Platform.h"
 #include "SettingsIO.h"
@@ -131,7 +132,7 @@ void TForm1::BuildFileGroup() {
   BitBtn4 = Place<QPushButton>(GroupBox1, "BitBtn4", 368, 16, 121, 25, QStringLiteral("Abspielen"));
   BitBtn8 =
       Place<QPushButton>(GroupBox1, "BitBtn8", 488, 16, 121, 25, QStringLiteral("Liste leeren"));
-  FileList = Place<QListWidget>(GroupBox1, "FileList", 8, 48, 601, 161);
+  FileList = Place<FileListBox>(GroupBox1, "FileList", 8, 48, 601, 161);
   FileList->setItemDelegate(new CachedSizeDelegate(FileList));  // owned by the list
   TagGrid = Place<QTableWidget>(GroupBox1, "TagGrid", 8, 48, 601, 161);
   TagGrid->setColumnCount(7);

@@ -7,12 +7,13 @@
 #include "StartOptions.h"
 
 int main(int argc, char** argv) {
+  // Help, version and wrong options are answered before Qt needs a display.
+  const sonvia::StartOptions options = sonvia::ParseStartOptions(sonvia::ArgumentsOf(argc, argv));
+  if (options.action != sonvia::StartOptions::Action::Run) return sonvia::PrintStartText(options);
   QApplication app(argc, argv);
   // Without Qt's translations installed its own dialogs stay English; the program still runs.
   static_cast<void>(sonvia::InstallQtGermanTexts(app));
   QGuiApplication::setDesktopFileName(QStringLiteral("sonvia"));
-  const sonvia::StartOptions options = sonvia::ParseStartOptions(QCoreApplication::arguments());
-  if (options.action != sonvia::StartOptions::Action::Run) return sonvia::PrintStartText(options);
   sonvia::InstallPlatform(std::make_unique<sonvia::QtPlatform>());
   sonvia::platform().SetApplicationTitle(QStringLiteral("Sonvia"));
   sonvia::SonviaWindows windows(options.settingsDir);

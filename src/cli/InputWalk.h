@@ -51,8 +51,16 @@ class InputWalk {
   bool walkFound_ = false;
 };
 
-// The lines of a list file ("-": standard input), one path each; empty lines skipped, a
-// carriage return before the line break dropped. Nothing when it cannot be read.
-std::optional<std::vector<std::string>> ReadPathList(const std::string& file);
+// The paths of a list file ("-": standard input), or why it cannot be taken.
+struct PathList {
+  std::vector<std::string> paths;
+  std::string error;  // empty when read
+};
+
+// Reads a list of paths: one a line (empty lines skipped, a carriage return before the line
+// break dropped), or, nullSeparated, each ended by a NUL (as find -print0 writes them) and taken
+// byte for byte, line breaks included. A line that holds a NUL refuses the whole list: it is
+// NUL-separated, and its paths would be read wrong.
+[[nodiscard]] PathList ReadPathList(const std::string& file, bool nullSeparated);
 
 }  // namespace sonvia::cli

@@ -157,7 +157,10 @@ void Batch::StartEntry(int index) {
   c.registry = registry_;
   c.existing = options_.existing;
   if (options_.existing == ExistingOutputs::Replace) c.replaceOnly = e.standing;
-  c.sync = options_.sync;
+  // Before a source goes, its output is on the disk, data and name; an output that replaces a
+  // file has its data there before it takes the name.
+  c.syncData = options_.sync && (options_.deleteSource || c.replaceOnly.has_value());
+  c.syncName = options_.sync && options_.deleteSource;
   c.carryOverTags = options_.carryOverTags;
   const int remaining = static_cast<int>(entries_.size()) - ended_;
   c.decoderThreads = DecoderThreadsFor(std::min(std::max(1, options_.jobs), remaining));

@@ -59,10 +59,10 @@ class Batch {
     std::string resolved;  // the source as it resolves on disk
     std::optional<FileIdentity> identity;
     TagRow cells;
-    std::string output;      // as named, in the output folder as given
-    std::string key;         // the output resolved: its name in the registry
+    std::string output;                    // as named, in the output folder as given
+    std::string key;                       // the output resolved: its name in the registry
     std::optional<FileIdentity> standing;  // what stood at the output when it was named
-    bool duplicate = false;  // dropped: an earlier entry has the same source
+    bool duplicate = false;                // dropped: an earlier entry has the same source
     bool ended = false;
   };
   struct Naming {

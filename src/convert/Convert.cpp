@@ -60,7 +60,8 @@ class Reservation {
     std::optional<FileIdentity> expected = c_.replaceOnly;
     for (int attempt = 0; attempt < 100; ++attempt) {
       if (registry_ && !Rename(commit, expected)) return commit;
-      const TempOutput::Committed done = temp.Commit(path_, expected, c_.sync);
+      const TempOutput::Committed done =
+          temp.Commit(path_, expected, c_.syncData || expected.has_value(), c_.syncName);
       if (done.ok) {
         if (registry_) registry_->Written(c_.outputKey, key_, done.identity);
         commit.ok = true;

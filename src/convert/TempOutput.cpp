@@ -161,8 +161,7 @@ void TempOutput::TakeReplacement() {
   UniqueFd copy(
       ::openat(folder_.get(), name_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   struct stat st {};
-  if (copy.valid() && ::fstat(copy.get(), &st) == 0 && S_ISREG(st.st_mode))
-    file_ = std::move(copy);
+  if (copy.valid() && ::fstat(copy.get(), &st) == 0 && S_ISREG(st.st_mode)) file_ = std::move(copy);
 }
 
 // Gives the unnamed file a hidden name of its own (to be renamed from).
@@ -196,7 +195,8 @@ int TempOutput::Replace(const std::string& name, const FileIdentity& expected) {
 }
 
 TempOutput::Committed TempOutput::Commit(const std::string& finalPath,
-                                         const std::optional<FileIdentity>& expected, bool sync) {
+                                         const std::optional<FileIdentity>& expected, bool syncData,
+                                         bool syncFolder) {
   Committed c;
   const std::string name = FileNameOf(finalPath);
   struct stat here {
@@ -206,7 +206,7 @@ TempOutput::Committed TempOutput::Commit(const std::string& finalPath,
     c.error = ENOENT;  // the folder was moved or removed meanwhile
     return c;
   }
-  if (sync && !SyncFile(file_.get(), path_)) {
+  if (syncData && !SyncFile(file_.get(), path_)) {
     c.error = errno != 0 ? errno : EIO;
     return c;
   }
@@ -245,7 +245,7 @@ TempOutput::Committed TempOutput::Commit(const std::string& finalPath,
   done_ = true;
   c.identity = IdentityOfFd(file_.get());
   file_.Reset();
-  if (sync && !SyncFolder(folderPath_)) {
+  if (syncFolder && !SyncFolder(folderPath_)) {
     c.error = errno != 0 ? errno : EIO;
     c.ok = false;
     return c;

@@ -35,13 +35,13 @@ class TempOutput {
     int error = 0;  // EEXIST: something stands at the name that may not be replaced
     std::optional<FileIdentity> identity;  // of the output now at its final name
   };
-  // Syncs the file (when sync), then gives it finalName in its folder (when sync, the folder's
-  // names are synced afterwards). Nothing at the name is ever replaced unless it is the very
-  // file expected (what stood there when the entry was named); a file that appeared since, or
-  // stands there in place of the expected one, makes EEXIST and leaves everything as it was.
+  // Syncs the file (when syncData), then gives it finalName in its folder (when syncFolder,
+  // the folder's names are synced afterwards). Nothing at the name is ever replaced unless it is
+  // the very file expected (what stood there when the entry was named); a file that appeared since,
+  // or stands there in place of the expected one, makes EEXIST and leaves everything as it was.
   // ENOENT when the folder is no longer where it was.
   Committed Commit(const std::string& finalPath, const std::optional<FileIdentity>& expected,
-                   bool sync);
+                   bool syncData, bool syncFolder);
   // The named file was replaced under its name by a rewritten copy (a tag pass that copies):
   // the copy is the output from now on.
   void TakeReplacement();

@@ -388,12 +388,14 @@ TEST_F(Batch, AnUncreatableOutputStopsTheBatchWithTheErrorBox) {
 TEST_F(Batch, ExitDuringABatchEndsItAsCancelledThenClosesWithoutAWord) {
   f2()->rbNamingNoChange->setChecked(true);
   Add({Tone("a.wav", 1), Tone("b.wav", 1)});
+  gate_.Arm(0, 1);  // the first entry is held at its first block
   bool clicked = false;
   sp().onProcessEvents = [&] {
-    if (!clicked) {
+    if (!clicked && gate_.Reached()) {
       clicked = true;
       f1()->BitBtn3->click();
       EXPECT_TRUE(f1()->isVisible()) << "closes only after the batch";
+      gate_.Release();
     }
   };
   Convert();

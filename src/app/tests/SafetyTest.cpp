@@ -129,7 +129,7 @@ TEST_F(Safety, ASourceCutShortDuringItsConversionFailsAndIsKept) {
     // Another program truncates the source to 2 of its 6 seconds.
     if (!cut && position > 44100 * 4) {
       cut = true;
-      ::truncate(source.toUtf8().constData(), 44 + 2 * 44100 * 4);
+      ASSERT_EQ(::truncate(source.toUtf8().constData(), 44 + 2 * 44100 * 4), 0);
     }
   };
   Convert({source});
@@ -163,7 +163,7 @@ TEST_F(Safety, NoPartialFileEverStandsUnderTheFinalName) {
 }
 
 // A conversion killed outright (or a power cut) leaves its temporary file, never a file under the
-// final name; the next run converts as if it were not there.
+// final name; the next run converts as if it were not there and removes it (its process is gone).
 TEST_F(Safety, AKilledConversionLeavesNothingUnderTheFinalName) {
   StubEncoders stubs;
   stubs.AddHanging("lame");
@@ -190,7 +190,7 @@ TEST_F(Safety, AKilledConversionLeavesNothingUnderTheFinalName) {
   f2()->cbDeleteAfterConverting->setChecked(false);
   Convert({source});
   EXPECT_EQ(marks_, QStringList({" [DONE] " + source}));
-  EXPECT_TRUE(OutFiles().contains("a.mp3"));
+  EXPECT_EQ(OutFiles(), QStringList({"a.mp3"})) << "no debris of the killed run";
 }
 
 TEST_F(Safety, AnOutputThatIsTheSourceUnderAnotherNameIsRefused) {

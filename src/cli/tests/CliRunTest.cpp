@@ -88,7 +88,7 @@ TEST_F(CliTest, LinkInTheOutputTreeLeadingOutsideMakesNoFolderThere) {
   EXPECT_TRUE(fs::exists(Path("out/Anderes/y.wav")));
 }
 
-TEST_F(CliTest, FailuresGiveStatusOneWithTheirReasonsAndTheRestConverts) {
+TEST_F(CliTest, EachFailureIsReportedOnceWithItsReasonAndTheRestConverts) {
   Tone("good.wav");
   ASSERT_TRUE(WriteFile(Path("bad.wav"), "RIFF? nein"));
   MakeDir("leer/sub");
@@ -103,18 +103,31 @@ TEST_F(CliTest, FailuresGiveStatusOneWithTheirReasonsAndTheRestConverts) {
           "sonvia-convert: " + Path("leer") + ": Keine unterstützten Audiodateien gefunden.",
           "sonvia-convert: " + Path("bad.wav") + ": Die Quelldatei kann nicht geöffnet werden."}))
       << r.err;
-  EXPECT_TRUE(Contains(r.out, Path("bad.wav") + ": Es ist ein Fehler aufgetreten!"));
-  EXPECT_TRUE(Contains(r.out, "Vorgang beendet. 3 von 4 Dateien konnten nicht konvertiert"));
+  // Standard output has the converted file and the end, no word of the failures.
+  EXPECT_EQ(
+      Lines(r.out),
+      (Files{Path("good.wav") + " -> " + Path("out/good.wav") + ": Datei erfolgreich konvertiert.",
+             "Vorgang beendet. 3 von 4 Dateien konnten nicht konvertiert werden."}));
   EXPECT_EQ(FilesUnder(Path("out")), Files{"good.wav"});  // made: one level below the work folder
 }
 
 TEST_F(CliTest, UsageErrorsGiveStatusTwoAndTouchNothing) {
   Tone("a.wav");
   MakeDir("einstellungen.ini");
+  ASSERT_TRUE(WriteFile(Path("datei"), "x"));
+  ASSERT_TRUE(WriteFile(Path("nul.txt"), "a.wav\nb.wav" + std::string(1, '\0') + "c.wav\n"));
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--falsch", "a.wav"}, "Unbekannte Option: --falsch"},
+      {{"--ouptut", "x", "a.wav"}, "Unbekannte Option: --ouptut (meinten Sie --output?)"},
       {{"-f", "wav"}, "Keine Dateien oder Ordner angegeben."},
-      {{"a.wav", "-o", "nicht/da"}, "Pfad ist ungültig: " + Path("nicht/da")},
+      {{"a.wav", "-o", "nicht/da"},
+       "Pfad ist ungültig: " + Path("nicht/da") + " (Datei oder Verzeichnis nicht gefunden)"},
+      {{"a.wav", "-o", "datei/neu"},
+       "Pfad ist ungültig: " + Path("datei/neu") + " (Ist kein Verzeichnis)"},
+      {{"a.wav", "--dry-run", "-o", "datei/neu"}, "(Ist kein Verzeichnis)"},
+      {{"--from-list", "nul.txt", "-o", "neu"},
+       "Die Liste \"nul.txt\" enthält in Zeile 2 ein NUL-Zeichen; eine Liste mit NUL als "
+       "Trenner (find -print0) braucht -0."},
       {{"a.wav", "--settings", "fehlt.ini"}, "\"fehlt.ini\" kann nicht gelesen werden"},
       {{"a.wav", "--settings", "einstellungen.ini"}, "Ist ein Verzeichnis"},
       {{"--from-list", "fehlt.txt"}, "Die Liste \"fehlt.txt\" kann nicht gelesen werden."},
@@ -129,7 +142,7 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwoAndTouchNothing) {
   // The settings file of the current folder, when there is one, must be readable too.
   MakeDir("settings.ini");
   EXPECT_EQ(Convert({"a.wav", "-f", "wav", "-o", "out"}).exitCode, 2);
-  EXPECT_EQ(FilesUnder(work_.path()), Files{"a.wav"});
+  EXPECT_EQ(FilesUnder(work_.path()), (Files{"a.wav", "datei", "nul.txt"}));
 }
 
 TEST_F(CliTest, DryRunShowsEveryNameAndWritesNothing) {
@@ -192,6 +205,46 @@ TEST_F(CliTest, SkipExistingLeavesOutputsAndCountsNamesOnAsBefore) {
   EXPECT_NE(ReadText(Path("out/A - T.wav")), "alt");
 }
 
+TEST_F(CliTest, NulSeparatedListsTakeAnyFileName) {
+  const Files names = {"neue\nZeile.wav",     " Leer zeichen .wav",  "-strich.wav",
+                       "\\rück\"strich'.wav", "\xff\xfe kaputt.wav", "tab\tcr\r.wav"};
+  std::string list;
+  for (const std::string& name : names)
+    list += Tone("in/" + name) + '\0';
+  ASSERT_TRUE(WriteFile(Path("liste0"), list));
+  const RunResult r =
+      Convert({"-0", "--from-list", "-", "-f", "wav", "--keep-names", "-o", "out"}, Path("liste0"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(FilesUnder(Path("out")).size(), names.size());
+  // A file name does not break the report's lines.
+  EXPECT_TRUE(Contains(r.out, Path("in/neue?Zeile.wav") + " -> ")) << r.out;
+  EXPECT_EQ(Lines(r.out).size(), names.size() + 1);
+
+  // Read by lines, the same list is refused as a whole: nothing converted, nothing made.
+  const RunResult lines = Convert({"--from-list", "liste0", "-f", "wav", "-o", "neu"});
+  EXPECT_EQ(lines.exitCode, 2);
+  EXPECT_TRUE(Contains(lines.err, "ein NUL-Zeichen; eine Liste mit NUL als Trenner")) << lines.err;
+  EXPECT_FALSE(fs::exists(Path("neu")));
+}
+
+TEST_F(CliTest, WithoutASettingsFileOutputsGoToTheCurrentFolder) {
+  sonvia::test::TempDir home;
+  env_ = {"HOME=" + home.path()};
+  Tone("in/a.wav");
+  const RunResult r = Convert({"in/a.wav", "-f", "ogg", "--keep-names"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(FilesUnder(work_.path()), (Files{"a.ogg", "in/a.wav"}));
+  EXPECT_EQ(FilesUnder(home.path()), Files{});
+  // A settings file names its own folder, and without one in it the window's default: the home
+  // folder.
+  ASSERT_TRUE(WriteFile(Path("settings.ini"), "[Allgemein]\nDefaultOutDir=" + Path("ziel") + "\n"));
+  ASSERT_EQ(Convert({"in/a.wav", "-f", "ogg", "--keep-names"}).exitCode, 0);
+  EXPECT_TRUE(fs::exists(Path("ziel/a.ogg")));
+  ASSERT_TRUE(WriteFile(Path("settings.ini"), "[Allgemein]\nNamingMask=[Titel]\n"));
+  ASSERT_EQ(Convert({"in/a.wav", "-f", "ogg", "--keep-names"}).exitCode, 0);
+  EXPECT_EQ(FilesUnder(home.path()), Files{"a.ogg"});
+}
+
 TEST_F(CliTest, FromListTakesFilesAndFoldersFromAFileOrStandardInput) {
   Tone("a.wav");
   Tone("dir/b.wav");
@@ -249,7 +302,7 @@ TEST_F(CliTest, NamesFollowTheSettingsOfTheCurrentFolderAndTheOptions) {
   // Too few tags for the mask: a note, and the source's name.
   const RunResult few = Convert({"--dry-run", "-f", "aac", "-o", "out", "untagged.wav"});
   EXPECT_TRUE(Contains(few.out, Path("out/untagged.m4a")));
-  EXPECT_TRUE(Contains(few.err, "Hinweis: " + Path("untagged.wav") +
+  EXPECT_TRUE(Contains(few.err, "sonvia-convert: Hinweis: " + Path("untagged.wav") +
                                     ": Titel Nr 1 hat anscheinend wenige oder keine Tag-Angabe."));
 }
 
