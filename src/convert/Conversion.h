@@ -8,6 +8,7 @@
 #include "EncoderArguments.h"
 #include "FileIdentity.h"
 #include "TagPass.h"
+#include "UniqueFd.h"
 
 namespace sonvia::convert {
 
@@ -50,6 +51,8 @@ struct Conversion {
   // The output's data reaches the disk before it takes its name (it replaces a file, or its
   // source is to be deleted), and its name before the conversion ends (its source is deleted).
   bool syncData = false;
+  // The output's folder, opened once for every output a batch writes there (or null).
+  std::shared_ptr<const UniqueFd> outputFolder;
   bool syncName = false;
   OutputFormat format = OutputFormat::Wav;
   Mp3Options mp3;  // MP3, and MP2 through the Layer II program

@@ -59,7 +59,6 @@ class Reservation {
     Commit commit;
     std::optional<FileIdentity> expected = c_.replaceOnly;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      if (registry_ && !Rename(commit, expected)) return commit;
       const TempOutput::Committed done =
           temp.Commit(path_, expected, c_.syncData || expected.has_value(), c_.syncName);
       if (done.ok) {
@@ -69,33 +68,35 @@ class Reservation {
         commit.identity = done.identity;
         return commit;
       }
-      if (registry_) registry_->Release(key_);
       commit.error = done.error;
-      // A file that appeared at the name meanwhile: counted past when counting is asked for.
-      if (done.error != EEXIST || c_.existing != ExistingOutputs::Number || !registry_)
+      if (done.error != EEXIST || !registry_ || !NextName(commit)) {
+        if (registry_) registry_->Release(key_);
         return commit;
-      registry_->Refuse(key_);
-      const auto next = registry_->Reserve(c_.outputKey);
-      if (!next) return commit;
-      SetName(*next);
+      }
       expected.reset();
     }
     return commit;
   }
 
  private:
-  // The name the registry gives at the moment of the commit; false when there is none.
-  bool Rename(Commit& commit, std::optional<FileIdentity>& expected) {
+  // Something stands at the name that may not be replaced: a source (never), an output of this
+  // batch under another spelling (counted past, as designed), or another program's file
+  // (counted past only when counting is asked for). False when no other name may be tried.
+  bool NextName(Commit& commit) {
     const auto name = registry_->CommitName(key_, IdentityOf(path_));
     if (!name) {
-      registry_->Release(key_);
       commit.wouldReplaceSource = true;
       return false;
     }
     if (*name != key_) {
       SetName(*name);
-      expected.reset();
+      return true;
     }
+    if (c_.existing != ExistingOutputs::Number) return false;
+    registry_->Refuse(key_);
+    const auto next = registry_->Reserve(c_.outputKey);
+    if (!next) return false;
+    SetName(*next);
     return true;
   }
   void SetName(const std::string& key) {
@@ -223,11 +224,15 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
 
   if (reservation.refused()) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
   const std::string& target = reservation.path();
-  if (PathExists(target) && !IsRegularFile(target))
-    return Failure(CannotCreateText(target, EISDIR), true);
+  // A batch has looked at what stands at the name when it named the entry.
+  if (!c.registry) {
+    if (const auto standing = StandingAt(target); standing && !standing->replaceable())
+      return Failure(CannotReplaceText(target, *standing), true);
+  }
   int error = 0;
   std::optional<TempOutput> temp =
-      TempOutput::Create(target, FormatInfo(c.format).unnamedOutput, &error);
+      TempOutput::Create(target, FormatInfo(c.format).unnamedOutput, &error,
+                         c.outputFolder ? c.outputFolder->get() : -1);
   if (!temp) return Failure(CannotCreateText(target, error), true);
 
   // The source's cover and further tags are read now, while it is the file being decoded (also

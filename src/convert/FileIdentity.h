@@ -28,6 +28,17 @@ struct FileStamp {
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 // The identity of what stands at path itself (a link as the link); nothing when nothing does.
 std::optional<FileIdentity> LinkIdentityOf(const std::string& path);
+
+// What stands at a path: itself (a link as the link) and what kind of thing it is.
+struct Standing {
+  enum class Kind { File, Folder, Fifo, LinkToFile, DanglingLink, LinkToOther, Other };
+  FileIdentity identity;
+  Kind kind = Kind::File;
+  // A regular file, or a link to one: an output may take its place.
+  bool replaceable() const { return kind == Kind::File || kind == Kind::LinkToFile; }
+};
+// Nothing when nothing stands there.
+std::optional<Standing> StandingAt(const std::string& path);
 // The stamp of what path names; nothing when it does not exist.
 std::optional<FileStamp> StampOf(const std::string& path);
 // True when path exists as anything (a dangling link counts).

@@ -95,12 +95,23 @@ bool ProcessGone(long pid) {
 
 }  // namespace
 
-std::optional<TempOutput> TempOutput::Create(const std::string& finalPath, bool unnamed,
-                                             int* error) {
+namespace {
+std::string FolderPathOf(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  return folder.empty() ? (path.starts_with('/') ? "/" : ".") : folder;
+}
+}  // namespace
+
+UniqueFd OpenOutputFolder(const std::string& path) {
+  return UniqueFd(::open(FolderPathOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::optional<TempOutput> TempOutput::Create(const std::string& finalPath, bool unnamed, int* error,
+                                             int folder) {
   TempOutput t;
-  const std::string folder = FolderOf(finalPath);
-  t.folderPath_ = folder.empty() ? (finalPath.starts_with('/') ? "/" : ".") : folder;
-  t.folder_.Reset(::open(t.folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  t.folderPath_ = FolderPathOf(finalPath);
+  t.folder_.Reset(folder >= 0 ? ::fcntl(folder, F_DUPFD_CLOEXEC, 0)
+                              : ::open(t.folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!t.folder_.valid()) {
     if (error != nullptr) *error = errno;
     return std::nullopt;

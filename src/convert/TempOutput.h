@@ -16,8 +16,10 @@ namespace sonvia::convert {
 // a folder moved meanwhile loses nothing and keeps nothing of ours.
 class TempOutput {
  public:
-  // unnamed: without a name where the file system allows it. On failure: the errno.
-  static std::optional<TempOutput> Create(const std::string& finalPath, bool unnamed, int* error);
+  // unnamed: without a name where the file system allows it. folder: the final folder already
+  // opened (O_PATH), or -1. On failure: the errno.
+  static std::optional<TempOutput> Create(const std::string& finalPath, bool unnamed, int* error,
+                                          int folder = -1);
 
   TempOutput(TempOutput&& other) noexcept = default;
   TempOutput& operator=(TempOutput&&) = delete;
@@ -61,6 +63,9 @@ class TempOutput {
   bool unnamed_ = false;
   bool done_ = false;  // committed or removed
 };
+
+// The folder of path opened to work in (O_PATH); invalid when it cannot be.
+UniqueFd OpenOutputFolder(const std::string& path);
 
 // The hidden temporary name's prefix.
 inline constexpr const char* kTempPrefix = ".sonvia-";
