@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libtag1-dev
   libsoxr-dev libtwolame-dev libebur128-dev loudgain
+  libsqlite3-dev libxxhash-dev
   lame vorbis-tools ffmpeg
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "CloseOnSignals.h"
 #include "QtPlatform.h"
 #include "QtTranslations.h"
 #include "SonviaWindows.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
   sonvia::InstallPlatform(std::make_unique<sonvia::QtPlatform>());
   sonvia::platform().SetApplicationTitle(QStringLiteral("Sonvia"));
   sonvia::SonviaWindows windows(options.settingsDir);
+  // A terminal's Ctrl+C, its closing, or a shutdown end the program as closing the window does.
+  const CloseOnSignals closeOnSignals(*windows.form1);
   windows.Show(options.paths);
   int rc = app.exec();
   sonvia::InstallPlatform(nullptr);

@@ -33,14 +33,14 @@ bool IsSupportedSource(const std::string& path) {
              kSourceExtensions.end();
 }
 
-FolderWalk::FolderWalk(std::string root) {
+FolderWalk::FolderWalk(std::string root, NameFilter accept) : accept_(std::move(accept)) {
   if (auto level = List(root)) {
     opened_ = true;
     levels_.push_back(std::move(*level));
   }
 }
 
-std::optional<FolderWalk::Level> FolderWalk::List(const std::string& path) {
+std::optional<FolderWalk::Level> FolderWalk::List(const std::string& path) const {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::directory_iterator it(path, error);
@@ -56,7 +56,7 @@ std::optional<FolderWalk::Level> FolderWalk::List(const std::string& path) {
     const bool link = it->is_symlink(error);
     if (!link && it->is_directory(error)) {
       level.entries.push_back({std::move(name), true});
-    } else if (IsSupportedSource(name) && it->is_regular_file(error) &&
+    } else if (accept_(name) && it->is_regular_file(error) &&
                ::access(it->path().c_str(), R_OK) == 0) {
       level.entries.push_back({std::move(name), false});
     }

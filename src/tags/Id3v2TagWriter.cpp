@@ -139,7 +139,7 @@ void Build(const OutputTags& tags, std::optional<std::int64_t> lengthMs, bool v2
     out.tag.addFrame(ApicFrame(picture).release());
   if (lengthMs && *lengthMs >= 0) {
     AddText(out.tag, "TLEN", std::to_string(*lengthMs));
-  } else {
+  } else if (lengthMs) {
     // A length that cannot be set right goes rather than stay wrong.
     out.remove.push_back("TLEN");
   }

@@ -39,7 +39,8 @@ bool Digits(const std::string& text, std::size_t at, std::size_t count) {
 
 }  // namespace
 
-OutputTags MergeTags(const CarriedTags& source, const CellTexts& cells, bool carryOver) {
+OutputTags MergeTags(const CarriedTags& source, const CellTexts& cells, bool carryOver,
+                     bool emptyCellsRemove) {
   OutputTags out;
   if (carryOver) {
     out.set = source.properties;
@@ -55,6 +56,7 @@ OutputTags MergeTags(const CarriedTags& source, const CellTexts& cells, bool car
     const bool keepSource =
         it != out.set.end() && !it->second.empty() && Shows(Cell(c), text, it->second.front());
     if (text.empty() || (c == kTrack && !HasPositiveNumber(text))) {
+      if (!emptyCellsRemove) continue;
       out.set.erase(key);
       out.cleared.push_back(key);
     } else if (!keepSource) {

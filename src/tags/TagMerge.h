@@ -21,7 +21,8 @@ inline constexpr const char* kCellKeys[] = {"ARTIST", "TITLE", "ALBUM",
                                             "GENRE",  "DATE",  "TRACKNUMBER"};
 
 // As TagPass.h says of CarryTags.
-OutputTags MergeTags(const CarriedTags& source, const CellTexts& cells, bool carryOver);
+OutputTags MergeTags(const CarriedTags& source, const CellTexts& cells, bool carryOver,
+                     bool emptyCellsRemove = true);
 
 // "2024-05-17T12:30" as its parts; a part missing from the text is empty. Nothing when the text
 // is no date of that form (ISO 8601, four-digit year first).

@@ -35,7 +35,11 @@ struct TagPassRequest {
   // "Cover und weitere Tags der Quelle übernehmen": false writes only the six cells.
   bool carryOver = true;
   CarriedTags source;  // read from the source (empty when it has none or could not be read)
-  // Id3v2: the true length for the TLEN frame; without one the frame is removed.
+  // false: an empty cell (or a track cell numbered 0 or not at all) leaves its field as the
+  // source or the output has it, instead of removing it.
+  bool emptyCellsRemove = true;
+  // Id3v2: the true length for the TLEN frame; negative (unknown) removes the frame rather
+  // than leave it wrong; none leaves it as it is.
   std::optional<std::int64_t> lengthMs;
 };
 
@@ -50,8 +54,9 @@ struct [[nodiscard]] TagPassResult {
 // TRACKNUMBER), except that a cell showing the source's value keeps the source's fuller form:
 // all values of a multi-valued field, the track's total ("3/12" for the cell "3"), the full
 // date ("2024-05-17" for the cell "2024"). An empty cell, and a track cell whose number is 0 or
-// none, removes the field. Tags the encoder wrote beyond these stay. Not ok when the output
-// could not be read or written (no room, a write error): it must then not be kept.
+// none, removes the field (unless emptyCellsRemove is false). Tags the encoder wrote beyond these
+// stay. Not ok when the output could not be read or written (no room, a write error): it must then
+// not be kept.
 TagPassResult CarryTags(const TagPassRequest& request);
 
 }  // namespace sonvia

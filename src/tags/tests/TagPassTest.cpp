@@ -213,8 +213,7 @@ TEST(TagPassTest, AnMp3KeepsItsEncodersFramesAndGetsTheDateAsYearAndDay) {
 
   // Again with less: the tag keeps its size, the length is removed when unknown.
   const auto size = std::filesystem::file_size(path);
-  ASSERT_TRUE(
-      Pass(path, TagContainer::Id3v2, {}, {"A", "T", "", "", "1999", "0"}, false, std::nullopt).ok);
+  ASSERT_TRUE(Pass(path, TagContainer::Id3v2, {}, {"A", "T", "", "", "1999", "0"}, false, -1).ok);
   EXPECT_EQ(std::filesystem::file_size(path), size);
   texts = Id3v23Texts(test::ReadFile(path));
   EXPECT_EQ(texts["TYER"], "1999");
