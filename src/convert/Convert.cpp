@@ -12,6 +12,7 @@
 #include "OutputWriters.h"
 #include "RegularFile.h"
 #include "SystemReason.h"
+#include "TagPass.h"
 #include "TempOutput.h"
 
 namespace sonvia::convert {
@@ -121,16 +122,25 @@ double Seconds(const DecodeStream& stream, std::uint64_t bytes) {
   return static_cast<double>(bytes) / frameBytes / stream.rate();
 }
 
-// What the encoders leave to be done on the finished file: the true length frame of an MP3 or
-// MP2 (lame writes 4294967295 ms), and the cover and further tags of the source (read when the
-// source was opened). A failure here leaves the output as the encoder wrote it.
-void FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path,
-                const CarriedTags& carried) {
+// What the encoders leave to be done on the finished temporary file, in place: the true MP3 or
+// MP2 length frame (lame writes 4294967295 ms), the cells in their full form and, with
+// carry-over, every tag and picture of the source (read when the source was opened). Not ok:
+// the output lacks what it should hold, and must not be kept.
+TagPassResult FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path,
+                         CarriedTags carried) {
+  TagPassRequest request;
+  request.output = path;
+  // The design's WAV writer takes no tags: a WAV output gets them only with carry-over.
+  const bool riff = c.tagContainer == TagContainer::Riff;
+  request.container = riff && !c.carryOverTags ? TagContainer::None : c.tagContainer;
+  request.cells = {c.tags.artist, c.tags.title, c.tags.album,
+                   c.tags.genre,  c.tags.year,  c.tags.track};
+  request.carryOver = c.carryOverTags;
+  request.source = std::move(carried);
   if (FormatInfo(c.format).lengthFrame) {
-    const auto ms = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
-    static_cast<void>(SetLengthFrame(path, ms));
+    request.lengthMs = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
   }
-  if (!carried.empty()) static_cast<void>(WriteCarriedTags(path, carried));
+  return CarryTags(request);
 }
 
 // Why a finished output cannot count as converted; empty when it holds all the sound.
@@ -155,8 +165,8 @@ std::string CheckOutput(const DecodeStream& stream, const std::string& path,
 // Writes the output under its temporary name, finishes its tags, checks it and gives it its
 // final name.
 ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reservation& reservation,
-                                TempOutput& temp, const CarriedTags& carried,
-                                ConversionProgress& progress, const std::stop_token& stop) {
+                                TempOutput& temp, CarriedTags carried, ConversionProgress& progress,
+                                const std::stop_token& stop) {
   ConversionResult result;
   const OutputFormatInfo& format = FormatInfo(c.format);
   // An absolute path: a relative one beginning with "-" would reach an encoder as an option.
@@ -168,11 +178,12 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
     return result;
   }
   if (progress.afterWrite) progress.afterWrite(stop);
+  std::string reason = written.reason;
   if (written.ok) {
-    FinishTags(c, stream, temp.path(), carried);
-    temp.TakeReplacement();
+    TagPassResult tags = FinishTags(c, stream, temp.path(), std::move(carried));
+    result.tags = std::move(tags.report);
+    reason = tags.ok ? CheckOutput(stream, temp.path(), format) : tags.reason;
   }
-  std::string reason = written.ok ? CheckOutput(stream, temp.path(), format) : written.reason;
   if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
   if (stop.stop_requested()) {
     // A stop during the tag pass or the check: nothing is committed.
@@ -235,10 +246,11 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
                          c.outputFolder ? c.outputFolder->Get() : -1);
   if (!temp) return Failure(CannotCreateText(target, error), true);
 
-  // The source's cover and further tags are read now, while it is the file being decoded.
-  const bool carry = c.carryOverTags && c.tagContainer != TagContainer::None;
-  const CarriedTags carried = carry ? ReadCarriedTags(c.source) : CarriedTags{};
-  ConversionResult result = WriteAndCommit(c, *stream, reservation, *temp, carried, progress, stop);
+  // The source's cover and further tags are read now, while it is the file being decoded (also
+  // for an output that takes none: its record lists them as dropped).
+  CarriedTags carried = c.carryOverTags ? ReadCarriedTags(c.source) : CarriedTags{};
+  ConversionResult result =
+      WriteAndCommit(c, *stream, reservation, *temp, std::move(carried), progress, stop);
   result.source = *stamp;
   result.bytesPerSecond = bytesPerSecond;
   return result;

@@ -77,7 +77,10 @@ bool WavHoldsAllSound(const std::string& path, std::uint64_t dataBytes) {
   const bool large = 44 + dataBytes > 0xFFFFFFFFull;
   const bool sizeOk = large ? field == 0xFFFFFFFFull : field == dataBytes;
   in.seekg(0, std::ios::end);
-  return sizeOk && static_cast<std::uint64_t>(in.tellg()) == 44 + dataBytes;
+  const auto fileSize = static_cast<std::uint64_t>(in.tellg());
+  if (!sizeOk || fileSize < 44 + dataBytes) return false;
+  // Chunks behind the sound (the tags' LIST and ID3 chunks) count when the RIFF size covers them.
+  return fileSize == 44 + dataBytes || (!large && le32(4) == fileSize - 8);
 }
 
 bool HoldsAllSound(double outputSeconds, double deliveredSeconds) {

@@ -81,7 +81,8 @@ Written WriteAac(const Conversion& c, DecodeStream& stream, const std::string& p
 }
 
 constexpr std::array<FormatExtension, 1> kMp3Extensions = {{{".mp3", TagContainer::Id3v2}}};
-constexpr std::array<FormatExtension, 1> kWavExtensions = {{{".wav", TagContainer::None}}};
+// With carry-over only: the design's WAV output has no tags of its own.
+constexpr std::array<FormatExtension, 1> kWavExtensions = {{{".wav", TagContainer::Riff}}};
 constexpr std::array<FormatExtension, 1> kWmaExtensions = {{{".wma", TagContainer::Asf}}};
 constexpr std::array<FormatExtension, 1> kOggExtensions = {{{".ogg", TagContainer::Ogg}}};
 // By cbAACOutFormat; the ADTS stream holds no tags.

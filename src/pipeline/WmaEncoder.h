@@ -29,6 +29,9 @@ class WmaEncoder {
   // first Write.
   bool SetInput(std::uint32_t rate, std::uint32_t channels, bool eightBit);
   // One tag before the first Write; both null ends the list. False when refused or too late.
+  // "Title", "Author" and "Copyright" go into the content description; FFmpeg's muxer writes
+  // every tag also as an extended descriptor, so these stand twice until the conversion's tag
+  // pass removes the copies. "WM/TrackNumber" is the track number common readers show.
   bool SetTag(const char* name, const char* value);
   bool Write(const void* data, std::size_t size);
   // Finishes the file. False when any step failed; the incomplete file is then removed.
