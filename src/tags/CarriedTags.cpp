@@ -176,7 +176,7 @@ CarriedTags ReadCarriedTags(int fd, const std::string& sourceName) try {
 }
 
 CarriedTags ReadCarriedTags(const std::string& sourcePath) {
-  const tags::UniqueFd fd = tags::OpenRegularFile(sourcePath, O_RDONLY);
+  const UniqueFd fd = OpenRegularFile(sourcePath, O_RDONLY);
   return fd.Valid() ? ReadCarriedTags(fd.Get(), sourcePath) : CarriedTags{};
 }
 

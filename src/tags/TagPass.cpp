@@ -66,7 +66,7 @@ TagReport NothingKept(const TagPassRequest& r) {
 TagPassResult CarryTags(const TagPassRequest& r) try {
   if (r.container == TagContainer::None) return {true, {}, NothingKept(r)};
   const tags::OutputTags tags = tags::MergeTags(r.source, r.cells, r.carryOver, r.emptyCellsRemove);
-  tags::FdStream stream(tags::OpenRegularFile(r.output, O_RDWR), r.output, true);
+  tags::FdStream stream(OpenRegularFile(r.output, O_RDWR), r.output, true);
   if (!stream.isOpen()) return Failure("nicht zu öffnen");
   TagPassResult result{true, {}, {}};
   const tags::WriteStatus status = Write(r, stream, tags, result.report);
