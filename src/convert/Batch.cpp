@@ -41,6 +41,9 @@ Batch::Batch(BatchOptions options, BatchFrontEnd& frontEnd)
       format_(FormatInfo(options_.format)),
       extension_(ExtensionOf(format_, options_.encoder)),
       registry_(std::make_shared<OutputRegistry>()),
+      albums_(options_.replayGain == ReplayGainMode::Album ? std::make_unique<AlbumGroups>()
+                                                           : nullptr),
+      albumWriter_([this] { frontEnd_.Wake(); }),
       runner_(
           std::max(1, options_.jobs), [this] { frontEnd_.Wake(); }, options_.mayStartThread) {}
 
@@ -65,6 +68,7 @@ void Batch::Start() {
 void Batch::Cancel() {
   stopping_ = true;
   runner_.StopAll();
+  albumWriter_.Stop();  // a cancelled batch writes no album's values
 }
 
 void Batch::Poll() {
@@ -107,6 +111,12 @@ void Batch::Register(Clock::time_point until) {
     e.resolved = ResolvedFile(e.path);
     e.identity = IdentityOf(e.path);
     registry_->AddSource(e.resolved, e.identity);
+    if (albums_) {
+      const auto& album = options_.cellOverrides[2];
+      albums_->Add(FolderOf(e.resolved), album     ? album
+                                         : e.cells ? std::optional((*e.cells)[2])
+                                                   : std::nullopt);
+    }
     if (!e.identity) continue;
     SameSource& same = sameSources_[*e.identity];
     if (options_.dropDuplicates && same.last >= 0) {
@@ -168,6 +178,7 @@ void Batch::StartEntry(int index) {
   c.syncData = options_.sync && (options_.deleteSource || c.replaceOnly.has_value());
   c.syncName = options_.sync && options_.deleteSource;
   c.carryOverTags = options_.carryOverTags;
+  c.replayGain = options_.replayGain;
   const int remaining = static_cast<int>(entries_.size()) - ended_;
   c.decoderThreads = DecoderThreadsFor(std::min(std::max(1, options_.jobs), remaining));
   ConversionHooks hooks;
@@ -194,6 +205,7 @@ Batch::Naming Batch::NameEntry(Entry& e, int index) {
   for (std::size_t c = 0; c < e.cells->size(); ++c) {
     if (options_.cellOverrides[c]) (*e.cells)[c] = *options_.cellOverrides[c];
   }
+  if (albums_) albums_->Named(index, (*e.cells)[2]);
   const std::string folder = FolderFor(e);
   const OutputName name = NameOutput(options_.naming, folder, e.path, *e.cells, extension_);
   e.output = name.path;
@@ -306,6 +318,12 @@ void Batch::TakeEnded() {
     result.conversion = std::move(finished.result);
     EndEntry(finished.id, std::move(result));
   }
+  TakeAlbums();
+}
+
+void Batch::TakeAlbums() {
+  for (const AlbumResult& album : albumWriter_.TakeFinished())
+    frontEnd_.AlbumEnded(album);
 }
 
 void Batch::EndEntry(int index, EntryResult result) {
@@ -348,6 +366,7 @@ void Batch::EndEntry(int index, EntryResult result) {
       break;
   }
   if (e.identity && !e.duplicate) EndOfSameSource(e, result);
+  if (albums_) EndOfAlbumTrack(index, result);
   frontEnd_.Ended(index, result);
   // What an ended entry needs no more: a batch of a hundred thousand stays small.
   e.cells.reset();
@@ -374,8 +393,30 @@ void Batch::EndOfSameSource(const Entry& e, EntryResult& result) {
   }
 }
 
+// A converted entry's output is a track of its album, which is written once its last entry has
+// ended: never after a cancel.
+void Batch::EndOfAlbumTrack(int index, EntryResult& result) {
+  std::optional<AlbumTrack> track;
+  ConversionResult& c = result.conversion;
+  if (result.outcome == EntryOutcome::Converted && c.meter && c.outputIdentity) {
+    track = AlbumTrack{index,
+                       c.output,
+                       ResolvedFile(c.output),
+                       *c.outputIdentity,
+                       TagsOf(format_, options_.encoder),
+                       format_.r128Gains,
+                       std::move(c.meter)};
+  }
+  for (AlbumGroups::Complete& album : albums_->Ended(index, std::move(track), c.albumArtist)) {
+    if (stopping_) continue;
+    albumWriter_.Start({std::move(album.key), std::move(album.tracks), options_.moreAlbumTracks,
+                        registry_, options_.sync, options_.sync && options_.deleteSource});
+  }
+}
+
 void Batch::CheckDone() {
   if (done_ || !started_ || registered_ < entries_.size() || running_ > 0) return;
+  if (!albumWriter_.Idle()) return;
   if (next_ < entries_.size() && !stopping_ && !summary_.stoppedAt) return;
   done_ = true;
   summary_.cancelledBatch = stopping_;

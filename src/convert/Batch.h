@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "AlbumGroups.h"
+#include "AlbumWriter.h"
 #include "BatchFrontEnd.h"
 #include "BatchTypes.h"
 #include "ConversionRunner.h"
@@ -21,7 +23,8 @@ namespace sonvia::convert {
 // One batch, for the window and sonvia-convert alike: the entries in order, every source
 // registered by identity before the first output is committed, each entry named (mask,
 // " (2)" counting, the kept tree, the safety rules), up to `jobs` converted at once on a pool of
-// workers, results taken as they end, converted sources deleted, and the counts of the summary.
+// workers, results taken as they end, converted sources deleted, an album's values written once
+// its last entry has ended ("Titel und Album"), and the counts of the summary.
 // Driven from one thread by Poll; the front end answers its questions and shows its events.
 class Batch {
  public:
@@ -94,6 +97,8 @@ class Batch {
   void TakeEnded();
   void EndEntry(int index, EntryResult result);
   void EndOfSameSource(const Entry& entry, EntryResult& result);
+  void EndOfAlbumTrack(int index, EntryResult& result);
+  void TakeAlbums();
   void CheckDone();
 
   BatchOptions options_;
@@ -117,6 +122,8 @@ class Batch {
   bool polling_ = false;
   bool done_ = false;
   BatchSummary summary_;
+  std::unique_ptr<AlbumGroups> albums_;  // "Titel und Album" only
+  AlbumWriter albumWriter_;
   ConversionRunner runner_;  // last: stopped and joined before the rest goes
 };
 

@@ -18,6 +18,9 @@ class BatchFrontEnd {
   virtual void Started(int entry, const std::string& output) = 0;
   virtual void Ended(int entry, const EntryResult& result) = 0;
   virtual void BatchEnded(const BatchSummary& summary) = 0;
+  // "Titel und Album": an album's values were written into its outputs (after the Ended of its
+  // last entry, before BatchEnded).
+  virtual void AlbumEnded(const AlbumResult&) {}
   // From any thread: a conversion ended, Poll soon.
   virtual void Wake() = 0;
 };

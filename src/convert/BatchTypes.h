@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -23,6 +26,26 @@ struct BatchSource {
   std::optional<TagRow> cells;  // the six cells; nothing: read from the file when it is named
 };
 
+// An album of a batch ("Titel und Album"): its converted entries whose sources lie in one folder
+// and that share the album cell and the source's album artist.
+struct AlbumKey {
+  std::string folder;  // the sources' folder, resolved
+  std::string album;   // the album cell (never empty: entries without one are no album)
+  std::string albumArtist;
+  auto operator<=>(const AlbumKey&) const = default;
+};
+
+// One finished output of an album, and its track's meter.
+struct AlbumTrack {
+  int entry = -1;        // the batch's entry; -1 for a track from elsewhere
+  std::string output;    // where the output stands
+  std::string key;       // the output resolved, as the batch's registry names it; may be empty
+  FileIdentity written;  // the file committed there: the only one the album's values replace
+  TagContainer container = TagContainer::None;
+  bool r128 = false;  // loudness by the Opus rules
+  std::shared_ptr<const LoudnessMeter> meter;
+};
+
 // Everything a batch reads, taken once when it starts.
 struct BatchOptions {
   OutputFormat format = OutputFormat::Mp3;
@@ -40,6 +63,14 @@ struct BatchOptions {
   // An output the format's writer cannot create ends the batch (the window's WAV writer).
   bool stopOnUncreatableOutput = false;
   std::array<std::optional<std::string>, 6> cellOverrides;  // set for every entry
+  // Loudness measured while converting: track values in the tag pass; with Album also album
+  // values, written into an album's outputs once its last entry has ended.
+  ReplayGainMode replayGain = ReplayGainMode::Off;
+  // Album: the album's tracks that are no entries of this batch (a mirror's outputs of sources
+  // that are not converted again), measured into its values and given them too. Called on the
+  // thread that writes the album, once its last entry has ended; only albums with a converted
+  // entry are measured at all.
+  std::function<std::vector<AlbumTrack>(const AlbumKey& album)> moreAlbumTracks;
   // Test seams, run on a conversion's thread: after each block (tests hold a conversion with
   // it), and once its writer has finished, before the tag pass.
   std::function<void(int entry, std::uint64_t position)> afterBlock;
@@ -68,6 +99,25 @@ struct EntryResult {
   bool stopsBatch = false;      // its output could not be created: the batch ends
   double audioSeconds = 0;      // converted: seconds of sound
   ConversionResult conversion;  // the core's own result, when it ran
+};
+
+// How writing an album's values into its outputs ended.
+struct AlbumResult {
+  AlbumKey key;
+  int tracks = 0;     // measured into it
+  Loudness loudness;  // over every track
+  struct Output {
+    int entry = -1;  // -1: a track from elsewhere
+    std::string output;
+    bool written = false;
+    std::string reason;                    // not written: why (German); the output is as it was
+    std::optional<FileIdentity> identity;  // written: the file now at the output's name
+  };
+  std::vector<Output> outputs;  // those that hold tags, in entry order
+  // An output did not get the values.
+  bool failed() const {
+    return std::any_of(outputs.begin(), outputs.end(), [](const Output& o) { return !o.written; });
+  }
 };
 
 // The batch as it stands.

@@ -7,6 +7,7 @@
 
 #include "EncoderArguments.h"
 #include "FileIdentity.h"
+#include "ReplayGain.h"
 #include "TagPass.h"
 #include "UniqueFd.h"
 
@@ -63,6 +64,9 @@ struct Conversion {
   TagContainer tagContainer = TagContainer::None;
   bool carryOverTags = true;  // cover and further tags of the source into the output
   int decoderThreads = 0;     // 0: as many as the decoder likes (see DecoderThreadsFor)
+  // Loudness measured on the decoded sound and written as ReplayGain tags ("Titel"); "Titel und
+  // Album" also keeps the track's meter and the source's album artist for its album.
+  ReplayGainMode replayGain = ReplayGainMode::Off;
   // Shared by the conversions of one batch: sources, reserved and written outputs. Optional;
   // when set, outputKey must have been reserved there (OutputRegistry::Reserve).
   std::shared_ptr<OutputRegistry> registry;

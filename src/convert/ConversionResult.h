@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "FileIdentity.h"
+#include "LoudnessMeter.h"
 #include "TagReport.h"
 
 namespace sonvia::convert {
@@ -24,6 +26,11 @@ struct [[nodiscard]] ConversionResult {
   std::uint64_t delivered = 0;       // decoded bytes the source delivered
   std::uint64_t bytesPerSecond = 0;  // of the decoded sound; 0 when the source did not open
   TagReport tags;                    // what the tag pass put into the output
+  std::optional<Loudness> loudness;  // converted with ReplayGain: the track's measured values
+  // Converted with "Titel und Album": the track's meter, kept for its album, and the source's
+  // album artist.
+  std::shared_ptr<const LoudnessMeter> meter;
+  std::string albumArtist;
 
   bool converted() const { return outcome == Outcome::Converted; }
 };

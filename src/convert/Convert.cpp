@@ -14,6 +14,7 @@
 #include "SystemReason.h"
 #include "TagPass.h"
 #include "TempOutput.h"
+#include "TrackMeasure.h"
 
 namespace sonvia::convert {
 namespace {
@@ -127,16 +128,22 @@ double Seconds(const DecodeStream& stream, std::uint64_t bytes) {
 // carry-over, every tag and picture of the source (read when the source was opened). Not ok:
 // the output lacks what it should hold, and must not be kept.
 TagPassResult FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path,
-                         CarriedTags carried) {
+                         CarriedTags carried, std::optional<TagProperties> loudness) {
   TagPassRequest request;
   request.output = path;
-  // The design's WAV writer takes no tags: a WAV output gets them only with carry-over.
+  // The design's WAV writer takes no tags: a WAV output gets them only with carry-over, and
+  // measured loudness values alone.
   const bool riff = c.tagContainer == TagContainer::Riff;
-  request.container = riff && !c.carryOverTags ? TagContainer::None : c.tagContainer;
-  request.cells = {c.tags.artist, c.tags.title, c.tags.album,
-                   c.tags.genre,  c.tags.year,  c.tags.track};
+  const bool cells = !riff || c.carryOverTags;
+  request.container = cells || loudness ? c.tagContainer : TagContainer::None;
+  if (cells) {
+    request.cells = {c.tags.artist, c.tags.title, c.tags.album,
+                     c.tags.genre,  c.tags.year,  c.tags.track};
+  }
+  request.emptyCellsRemove = cells;
   request.carryOver = c.carryOverTags;
   request.source = std::move(carried);
+  request.loudness = std::move(loudness);
   if (FormatInfo(c.format).lengthFrame) {
     request.lengthMs = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
   }
@@ -166,7 +173,7 @@ std::string CheckOutput(const DecodeStream& stream, const std::string& path,
 // final name.
 ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reservation& reservation,
                                 TempOutput& temp, CarriedTags carried, ConversionProgress& progress,
-                                const std::stop_token& stop) {
+                                const std::stop_token& stop, const TrackMeasure& measure) {
   ConversionResult result;
   const OutputFormatInfo& format = FormatInfo(c.format);
   // An absolute path: a relative one beginning with "-" would reach an encoder as an option.
@@ -180,7 +187,7 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
   if (progress.afterWrite) progress.afterWrite(stop);
   std::string reason = written.reason;
   if (written.ok) {
-    TagPassResult tags = FinishTags(c, stream, temp.path(), std::move(carried));
+    TagPassResult tags = FinishTags(c, stream, temp.path(), std::move(carried), measure.Tags());
     result.tags = std::move(tags.report);
     reason = tags.ok ? CheckOutput(stream, temp.path(), format) : tags.reason;
   }
@@ -249,8 +256,15 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
   // The source's cover and further tags are read now, while it is the file being decoded (also
   // for an output that takes none: its record lists them as dropped).
   CarriedTags carried = c.carryOverTags ? ReadCarriedTags(c.source) : CarriedTags{};
+  // An album's tracks share their album artist too.
+  const std::string albumArtist = c.replayGain != ReplayGainMode::Album ? std::string()
+                                  : c.carryOverTags
+                                      ? carried.First("ALBUMARTIST")
+                                      : ReadCarriedTags(c.source).First("ALBUMARTIST");
+  TrackMeasure measure(c, *stream);
   ConversionResult result =
-      WriteAndCommit(c, *stream, reservation, *temp, std::move(carried), progress, stop);
+      WriteAndCommit(c, *stream, reservation, *temp, std::move(carried), progress, stop, measure);
+  if (result.converted()) measure.Fill(result, albumArtist);
   result.source = *stamp;
   result.bytesPerSecond = bytesPerSecond;
   return result;

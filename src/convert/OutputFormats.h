@@ -66,6 +66,8 @@ struct OutputFormatInfo {
   bool unnamedOutput = false;
   // An output that cannot be created is an error that stops the window's batch, not a failure.
   bool uncreatableStopsBatch = false;
+  // Loudness by the Opus rules: R128_TRACK_GAIN and R128_ALBUM_GAIN instead of ReplayGain's tags.
+  bool r128Gains = false;
   const FormatControls* controls = nullptr;  // null: no bitrate or quality to set
 };
 

@@ -200,9 +200,15 @@ std::size_t DecodeStream::Read(std::uint8_t* out, std::size_t size) {
     done += n;
   }
   delivered_ += done;
+  if (tap_ && done > 0) tap_(std::span<const std::uint8_t>(out, done));
   // Decode ahead so that active() turns false as soon as the last byte is delivered.
   if (PendingBytes() == 0) Fill();
   return done;
+}
+
+std::uint64_t DecodeStream::channelMask() const {
+  const AVChannelLayout& layout = *outLayout_.get();
+  return layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
 }
 
 void DecodeStream::Fill() {

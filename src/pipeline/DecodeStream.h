@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,10 +57,15 @@ class DecodeStream {
 
   // Copies up to size next decoded bytes into out; fewer only at the end of the stream.
   std::size_t Read(std::uint8_t* out, std::size_t size);
+  // Called on the reading thread with every block Read delivers, as it is delivered (a
+  // conversion measures its loudness there).
+  void SetTap(std::function<void(std::span<const std::uint8_t>)> tap) { tap_ = std::move(tap); }
 
   bool active() const { return !ended_ || PendingBytes() > 0; }
   bool failed() const { return failed_; }
   std::uint64_t position() const { return delivered_; }
+  // FFmpeg's channel mask (AV_CH_*) of the delivered channels; 0 when the source names none.
+  std::uint64_t channelMask() const;
   // The decoded bytes the file states it holds; 0 when it does not tell.
   std::uint64_t length() const { return length_; }
   LengthKind lengthKind() const { return lengthKind_; }
@@ -95,6 +102,7 @@ class DecodeStream {
   std::size_t PendingBytes() const { return pendingEnd_ - pendingBegin_; }
 
   ReadBudget budget_;  // before format_: it outlives the reading it watches
+  std::function<void(std::span<const std::uint8_t>)> tap_;
   ff::InputContext format_;
   ff::CodecContext codec_;
   ff::Packet packet_;

@@ -16,14 +16,14 @@ namespace {
 
 constexpr std::size_t kScratchFrames = 4096;
 
-std::size_t SampleBytes(PcmFormat format) {
+std::size_t SampleBytes(MeterSample format) {
   switch (format) {
-    case PcmFormat::U8:
+    case MeterSample::U8:
       return 1;
-    case PcmFormat::S16:
+    case MeterSample::S16:
       return 2;
-    case PcmFormat::S32:
-    case PcmFormat::Float:
+    case MeterSample::S32:
+    case MeterSample::Float:
       return 4;
   }
   return 2;
@@ -93,7 +93,7 @@ struct LoudnessMeter::State {
   ebur128_state* st;
 };
 
-std::optional<LoudnessMeter> LoudnessMeter::Create(int rate, int channels, PcmFormat format,
+std::optional<LoudnessMeter> LoudnessMeter::Create(int rate, int channels, MeterSample format,
                                                    std::uint64_t channelMask) {
   if (rate <= 0 || channels <= 0 || channels > 64) return std::nullopt;
   LoudnessMeter meter(rate, channels);
@@ -134,7 +134,7 @@ bool LoudnessMeter::Add(std::span<const std::uint8_t> bytes) {
 bool LoudnessMeter::AddFrames(const std::uint8_t* frames, std::size_t count) {
   const std::size_t sampleBytes = SampleBytes(format_);
   const bool aligned = reinterpret_cast<std::uintptr_t>(frames) % sampleBytes == 0;
-  if (format_ == PcmFormat::U8 || !aligned) {
+  if (format_ == MeterSample::U8 || !aligned) {
     for (std::size_t done = 0; done < count;) {
       const std::size_t n = std::min(kScratchFrames, count - done);
       if (!AddConverted(frames + done * frameBytes_, n)) return false;
@@ -144,25 +144,25 @@ bool LoudnessMeter::AddFrames(const std::uint8_t* frames, std::size_t count) {
   }
   int err = EBUR128_SUCCESS;
   switch (format_) {
-    case PcmFormat::S16: {
+    case MeterSample::S16: {
       const auto* s16 = reinterpret_cast<const std::int16_t*>(frames);
       err = ebur128_add_frames_short(state_->st, s16, count);
       truePeak_.Add(s16, count);
       break;
     }
-    case PcmFormat::S32: {
+    case MeterSample::S32: {
       const auto* s32 = reinterpret_cast<const std::int32_t*>(frames);
       err = ebur128_add_frames_int(state_->st, s32, count);
       truePeak_.Add(s32, count);
       break;
     }
-    case PcmFormat::Float: {
+    case MeterSample::Float: {
       const auto* f = reinterpret_cast<const float*>(frames);
       err = ebur128_add_frames_float(state_->st, f, count);
       truePeak_.Add(f, count);
       break;
     }
-    case PcmFormat::U8:
+    case MeterSample::U8:
       break;
   }
   failed_ = err != EBUR128_SUCCESS;
@@ -172,7 +172,7 @@ bool LoudnessMeter::AddFrames(const std::uint8_t* frames, std::size_t count) {
 // Unsigned 8-bit becomes signed 16-bit; other formats are only copied to aligned memory.
 bool LoudnessMeter::AddConverted(const std::uint8_t* frames, std::size_t count) {
   const std::size_t samples = count * static_cast<std::size_t>(channels_);
-  if (format_ == PcmFormat::U8) {
+  if (format_ == MeterSample::U8) {
     scratch_.resize(samples * sizeof(short));
     auto* out = reinterpret_cast<short*>(scratch_.data());
     for (std::size_t i = 0; i < samples; ++i)

@@ -12,7 +12,7 @@
 namespace sonvia {
 
 // Interleaved PCM as a conversion hands it to its writer.
-enum class PcmFormat {
+enum class MeterSample {
   U8,     // unsigned 8-bit
   S16,    // signed 16-bit
   S32,    // signed 32-bit, full scale (24-bit samples in the high bits)
@@ -34,7 +34,7 @@ class LoudnessMeter {
   // default order of the channel count. Channels are weighted as BS.1770 says: LFE not counted,
   // the side and surround channels of 5.1 and 7.1 by +1.5 dB. None when rate or channels are
   // unusable or memory is short.
-  static std::optional<LoudnessMeter> Create(int rate, int channels, PcmFormat format,
+  static std::optional<LoudnessMeter> Create(int rate, int channels, MeterSample format,
                                              std::uint64_t channelMask = 0);
 
   LoudnessMeter(LoudnessMeter&&) noexcept;
@@ -60,7 +60,7 @@ class LoudnessMeter {
 
   std::unique_ptr<State> state_;
   TruePeakMeter truePeak_;
-  PcmFormat format_ = PcmFormat::S16;
+  MeterSample format_ = MeterSample::S16;
   int channels_ = 0;
   std::size_t frameBytes_ = 0;
   std::vector<std::uint8_t> partial_;  // the start of a sample frame cut by the last call

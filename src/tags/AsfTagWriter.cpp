@@ -1,5 +1,6 @@
-// WMA outputs: the content description (title, author, copyright, description, rating) and the
-// standard WM/ attributes TagLib knows; other keys are dropped.
+// WMA outputs: the content description (title, author, copyright, description, rating), the
+// standard WM/ attributes TagLib knows, and ReplayGain's values as attributes of their names;
+// other keys are dropped.
 #include <taglib/asffile.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 
 #include "AsfHeaderCheck.h"
 #include "CoverPictures.h"
+#include "TagMerge.h"
 #include "TagWriters.h"
 #include "TaglibSource.h"
 #include "TextRules.h"
@@ -40,6 +42,24 @@ OutputTags ForAsf(const OutputTags& tags) {
   return out;
 }
 
+bool IsReplayGainKey(const std::string& key) {
+  return IsLoudnessKey(key) && !key.starts_with("R128_");
+}
+
+// The ReplayGain keys TagLib has no attribute for, written as attributes of their names
+// ("REPLAYGAIN_TRACK_GAIN"); what is left of rest is dropped.
+TagLib::PropertyMap SetReplayGain(TagLib::ASF::Tag& tag, const OutputTags& tags,
+                                  const TagLib::PropertyMap& rest) {
+  TagLib::PropertyMap dropped = rest;
+  for (const auto& [key, values] : tags.set) {
+    const TagLib::String name = FromUtf8(key);
+    if (!IsReplayGainKey(key) || !rest.contains(name) || values.empty()) continue;
+    tag.setAttribute(name, TagLib::ASF::Attribute(FromUtf8(values.front())));
+    dropped.erase(name);
+  }
+  return dropped;
+}
+
 TagLib::ASF::Attribute PictureAttribute(const CoverPicture& cover) {
   TagLib::ASF::Picture picture;
   picture.setMimeType(FromUtf8(cover.mimeType));
@@ -57,7 +77,8 @@ WriteStatus WriteAsfTags(FdStream& stream, const OutputTags& tags, TagReport& re
   TagLib::ASF::Tag* tag = file.isValid() ? file.tag() : nullptr;
   if (tag == nullptr) return stream.Failed() ? WriteStatus::Failed : WriteStatus::Unreadable;
   const OutputTags asf = ForAsf(tags);
-  const TagLib::PropertyMap rest = file.setProperties(Overlay(file.properties(), asf));
+  const TagLib::PropertyMap rest =
+      SetReplayGain(*tag, asf, file.setProperties(Overlay(file.properties(), asf)));
   Account(asf, rest, report);
   for (const char* copy : kMuxerCopies)
     tag->removeItem(copy);

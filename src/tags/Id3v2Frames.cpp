@@ -1,5 +1,7 @@
 #include "Id3v2Frames.h"
 
+#include <taglib/tstring.h>
+
 #include <algorithm>
 
 namespace sonvia::tags {
@@ -30,6 +32,39 @@ TagLib::ByteVector SyncSafeBytes(std::uint32_t value) {
   return bytes;
 }
 
+// A TXXX frame's description in capitals ("REPLAYGAIN_TRACK_GAIN"); empty for a frame that is
+// compressed or encrypted.
+std::string UserTextName(const TagLib::ByteVector& frame, int version) {
+  const auto flags = static_cast<std::uint8_t>(frame[9]);
+  unsigned int at = 10;
+  if (version == 4) {
+    if (flags & 0x0E) return {};  // compressed, encrypted or unsynchronised
+    if (flags & 0x01) at += 4;    // data length indicator
+  } else {
+    if (flags & 0xC0) return {};  // compressed or encrypted
+    if (flags & 0x20) at += 1;    // group
+  }
+  if (at >= frame.size()) return {};
+  const auto encoding = static_cast<TagLib::String::Type>(frame[at]);
+  const bool wide = encoding == TagLib::String::UTF16 || encoding == TagLib::String::UTF16BE;
+  const unsigned int begin = at + 1;
+  unsigned int end = begin;
+  if (wide) {
+    while (end + 1 < frame.size() && (frame[end] != 0 || frame[end + 1] != 0))
+      end += 2;
+  } else {
+    while (end < frame.size() && frame[end] != 0)
+      ++end;
+  }
+  if (encoding > TagLib::String::UTF8) return {};
+  return TagLib::String(frame.mid(begin, end - begin), encoding).upper().to8Bit(true);
+}
+
+std::string KeyOf(const std::string& id, const TagLib::ByteVector& frame, int version) {
+  if (id != "TXXX") return id;
+  return id + '\n' + UserTextName(frame, version);
+}
+
 bool IsIdByte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -44,7 +79,9 @@ bool SplitFrames(const TagLib::ByteVector& body, int version, std::vector<Id3v2F
     const std::optional<std::uint32_t> size =
         version == 4 ? SyncSafe(body, pos + 4) : std::optional(body.toUInt(pos + 4, true));
     if (!size || *size > body.size() - pos - 10) return false;
-    frames.push_back({std::string(body.data() + pos, 4), body.mid(pos, 10 + *size)});
+    const std::string id(body.data() + pos, 4);
+    const TagLib::ByteVector frame = body.mid(pos, 10 + *size);
+    frames.push_back({id, frame, KeyOf(id, frame, version)});
     pos += 10 + *size;
   }
   // Behind the frames only padding.
@@ -66,27 +103,27 @@ bool Contains(const std::vector<std::string>& ids, const std::string& id) {
 
 TagLib::ByteVector FrameArea(const RawId3v2& tag, const std::vector<Id3v2Frame>& frames,
                              const std::vector<std::string>& remove) {
-  std::vector<std::string> ids;  // of the new frames, in their order
+  std::vector<std::string> keys;  // of the new frames, in their order
   for (const Id3v2Frame& f : frames) {
-    if (!Contains(ids, f.id)) ids.push_back(f.id);
+    if (!Contains(keys, f.key)) keys.push_back(f.key);
   }
   std::vector<std::string> placed;
   TagLib::ByteVector area;
-  const auto place = [&](const std::string& id) {
-    placed.push_back(id);
+  const auto place = [&](const std::string& key) {
+    placed.push_back(key);
     for (const Id3v2Frame& f : frames) {
-      if (f.id == id) area.append(f.bytes);
+      if (f.key == key) area.append(f.bytes);
     }
   };
   for (const Id3v2Frame& old : tag.frames) {
-    if (Contains(ids, old.id)) {
-      if (!Contains(placed, old.id)) place(old.id);
+    if (Contains(keys, old.key)) {
+      if (!Contains(placed, old.key)) place(old.key);
     } else if (!Contains(remove, old.id)) {
       area.append(old.bytes);
     }
   }
-  for (const std::string& id : ids) {
-    if (!Contains(placed, id)) place(id);
+  for (const std::string& key : keys) {
+    if (!Contains(placed, key)) place(key);
   }
   return area;
 }

@@ -18,6 +18,9 @@ namespace sonvia::tags {
 struct Id3v2Frame {
   std::string id;
   TagLib::ByteVector bytes;  // header and data, as in the file
+  // What a new frame replaces old frames by: the identifier, and for a TXXX frame its
+  // description too (in capitals), so that a user text replaces only the text of its name.
+  std::string key;
 };
 
 // The ID3v2 tag at the start of a file, frame by frame.
@@ -38,9 +41,10 @@ std::optional<RawId3v2> ReadRawId3v2(FdStream& stream);
 // when it is none ReadRawId3v2 would take.
 std::optional<std::vector<Id3v2Frame>> FramesOfTag(const TagLib::ByteVector& tag);
 
-// Puts the frames into the tag: the frames of an identifier take the place of the first old
-// frame of it (the old ones all go), or are added behind the last frame; old frames whose
-// identifiers are in `remove` go; all others stay byte for byte. The tag keeps its size when the
+// Puts the frames into the tag: the frames of a key (the identifier; of a TXXX frame, with its
+// description) take the place of the first old frame of it (the old ones all go), or are added
+// behind the last frame; old frames whose identifiers are in `remove` go; all others stay byte
+// for byte. The tag keeps its size when the
 // frames fit into it (the file then keeps its length); else it grows in place, with 1 KiB of
 // padding. A file without a tag gets an ID3v2.3 tag.
 [[nodiscard]] bool PutId3v2Frames(FdStream& stream, const RawId3v2& tag,

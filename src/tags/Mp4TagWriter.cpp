@@ -1,8 +1,12 @@
 // MP4, M4A and M4B outputs: TagLib's iTunes atoms, and freeform atoms
-// ("----:com.apple.iTunes:KEY") for the keys it has no atom for.
+// ("----:com.apple.iTunes:KEY") for the keys it has no atom for; ReplayGain's in small letters,
+// as players look for them ("----:com.apple.iTunes:replaygain_track_gain").
 #include <taglib/mp4file.h>
 
+#include <cctype>
+
 #include "CoverPictures.h"
+#include "TagMerge.h"
 #include "TagWriters.h"
 #include "TaglibSource.h"
 
@@ -21,6 +25,18 @@ TagLib::MP4::CoverArt::Format Mp4Format(const CoverPicture& cover) {
   return TagLib::MP4::CoverArt::Unknown;
 }
 
+constexpr const char* kFreeForm = "----:com.apple.iTunes:";
+
+// The freeform atom of a key.
+TagLib::String FreeFormName(const TagLib::String& key) {
+  std::string text = Utf8(key);
+  if (IsLoudnessKey(text)) {
+    for (char& c : text)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return kFreeForm + FromUtf8(text);
+}
+
 }  // namespace
 
 WriteStatus WriteMp4Tags(FdStream& stream, const OutputTags& tags, TagReport& report) {
@@ -29,7 +45,10 @@ WriteStatus WriteMp4Tags(FdStream& stream, const OutputTags& tags, TagReport& re
   if (tag == nullptr) return stream.Failed() ? WriteStatus::Failed : WriteStatus::Unreadable;
   const TagLib::PropertyMap rest = file.setProperties(Overlay(file.properties(), tags));
   for (const auto& [key, values] : ToPropertyMap(tags.set)) {
-    if (rest.contains(key)) tag->setItem("----:com.apple.iTunes:" + key, values);
+    if (!rest.contains(key)) continue;
+    const TagLib::String name = FreeFormName(key);
+    if (name != kFreeForm + key) tag->removeItem(kFreeForm + key);
+    tag->setItem(name, values);
   }
   Account(tags, {}, report);
   if (!tags.pictures.empty()) {

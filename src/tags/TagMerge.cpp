@@ -66,6 +66,24 @@ OutputTags MergeTags(const CarriedTags& source, const CellTexts& cells, bool car
   return out;
 }
 
+bool IsLoudnessKey(std::string_view key) {
+  const auto startsWith = [key](std::string_view prefix) {
+    if (key.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      if (std::toupper(static_cast<unsigned char>(key[i])) != prefix[i]) return false;
+    }
+    return true;
+  };
+  return startsWith("REPLAYGAIN_") || startsWith("R128_");
+}
+
+void SetLoudness(OutputTags& tags, const TagProperties& loudness) {
+  std::erase_if(tags.set, [](const auto& entry) { return IsLoudnessKey(entry.first); });
+  std::erase_if(tags.refused, [](const std::string& key) { return IsLoudnessKey(key); });
+  for (const auto& [key, values] : loudness)
+    tags.set[key] = values;
+}
+
 std::optional<DateParts> SplitDate(const std::string& text) {
   if (!Digits(text, 0, 4)) return std::nullopt;
   DateParts parts{text.substr(0, 4), {}, {}, {}, {}};

@@ -2,6 +2,7 @@
 // The tag set one output gets: the source's tags with the six cells in their fields.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CarriedTags.h"
@@ -23,6 +24,11 @@ inline constexpr const char* kCellKeys[] = {"ARTIST", "TITLE", "ALBUM",
 // As TagPass.h says of CarryTags.
 OutputTags MergeTags(const CarriedTags& source, const CellTexts& cells, bool carryOver,
                      bool emptyCellsRemove = true);
+
+// Keys of loudness values: REPLAYGAIN_* (ReplayGain) and R128_* (Opus), in any letter case.
+bool IsLoudnessKey(std::string_view key);
+// Puts measured loudness values in place of every loudness key of the set.
+void SetLoudness(OutputTags& tags, const TagProperties& loudness);
 
 // "2024-05-17T12:30" as its parts; a part missing from the text is empty. Nothing when the text
 // is no date of that form (ISO 8601, four-digit year first).

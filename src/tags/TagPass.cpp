@@ -54,9 +54,11 @@ tags::WriteStatus Write(const TagPassRequest& r, tags::FdStream& stream,
 
 // An output without tags: everything the source had stays behind.
 TagReport NothingKept(const TagPassRequest& r) {
+  tags::OutputTags none;
+  if (r.carryOver) none.set = r.source.properties;
+  if (r.loudness) tags::SetLoudness(none, *r.loudness);
   TagReport report;
-  if (!r.carryOver) return report;
-  for (const auto& [key, values] : r.source.properties)
+  for (const auto& [key, values] : none.set)
     report.dropped.push_back(key);
   return report;
 }
@@ -65,7 +67,8 @@ TagReport NothingKept(const TagPassRequest& r) {
 
 TagPassResult CarryTags(const TagPassRequest& r) try {
   if (r.container == TagContainer::None) return {true, {}, NothingKept(r)};
-  const tags::OutputTags tags = tags::MergeTags(r.source, r.cells, r.carryOver, r.emptyCellsRemove);
+  tags::OutputTags tags = tags::MergeTags(r.source, r.cells, r.carryOver, r.emptyCellsRemove);
+  if (r.loudness) tags::SetLoudness(tags, *r.loudness);
   tags::FdStream stream(OpenRegularFile(r.output, O_RDWR), r.output, true);
   if (!stream.isOpen()) return Failure("nicht zu öffnen");
   TagPassResult result{true, {}, {}};

@@ -41,6 +41,10 @@ struct TagPassRequest {
   // Id3v2: the true length for the TLEN frame; negative (unknown) removes the frame rather
   // than leave it wrong; none leaves it as it is.
   std::optional<std::int64_t> lengthMs;
+  // Loudness values measured while converting (REPLAYGAIN_*, R128_*), written with or without
+  // carry-over in place of the source's own ReplayGain and R128 keys, which are then left out.
+  // None: the source's keys are carried as they are.
+  std::optional<TagProperties> loudness;
 };
 
 struct [[nodiscard]] TagPassResult {

@@ -204,10 +204,17 @@ void ExpectFullSet(const std::string& output, const Target& t, const ConversionR
   for (const auto& [key, values] : kFullSet) {
     const bool replayGain = key.starts_with("REPLAYGAIN_");
     if (wma && replayGain) {
-      EXPECT_FALSE(back.contains(key));
+      // Attributes of their names.
+      TagLib::ASF::File file(output.c_str());
+      ASSERT_TRUE(file.tag()->contains(key)) << key;
+      EXPECT_EQ(file.tag()->attribute(key).front().toString(), U(values.front()));
     } else if (mp4 && replayGain) {
+      // Freeform atoms in small letters.
+      std::string name = key;
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
       TagLib::MP4::File file(output.c_str());
-      EXPECT_EQ(file.tag()->item("----:com.apple.iTunes:" + key).toStringList().toString(),
+      EXPECT_EQ(file.tag()->item("----:com.apple.iTunes:" + name).toStringList().toString(),
                 U(values.front()));
     } else if (wma && key == "ARTIST") {
       EXPECT_EQ(back[key], Values({"Erste Künstlerin; Zweiter"}));
@@ -218,8 +225,7 @@ void ExpectFullSet(const std::string& output, const Target& t, const ConversionR
     }
   }
   EXPECT_EQ(result.tags.pictures, 2);
-  EXPECT_EQ(result.tags.dropped,
-            wma ? Values({"REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_TRACK_GAIN"}) : Values{});
+  EXPECT_EQ(result.tags.dropped, Values{});
   EXPECT_TRUE(std::find(result.tags.kept.begin(), result.tags.kept.end(), "ALBUMARTIST") !=
               result.tags.kept.end());
   if (t.format != OutputFormat::Wav) {
@@ -337,7 +343,9 @@ TEST_F(CarryTags, AWmaOutputHoldsEachValueOnceAndATrackNumber) {
   ASSERT_TRUE(file.isValid());
   for (const auto& [name, attributes] : file.tag()->attributeListMap()) {
     EXPECT_EQ(attributes.size(), name == "WM/Picture" ? 2u : 1u) << name.to8Bit(true);
-    EXPECT_TRUE(name.startsWith("WM/") || name.startsWith("MusicBrainz/")) << name.to8Bit(true);
+    EXPECT_TRUE(name.startsWith("WM/") || name.startsWith("MusicBrainz/") ||
+                name.startsWith("REPLAYGAIN_"))
+        << name.to8Bit(true);
   }
   EXPECT_EQ(file.tag()->title(), U("Grüße"));
   EXPECT_EQ(file.tag()->copyright(), "Konvertiert mit Sonvia");

@@ -35,7 +35,7 @@ double BestSeconds(F&& run) {
 }
 
 // Noise in the given format, interleaved stereo.
-std::vector<std::uint8_t> Noise(sonvia::PcmFormat format, std::size_t frames) {
+std::vector<std::uint8_t> Noise(sonvia::MeterSample format, std::size_t frames) {
   std::mt19937 random(1);
   std::normal_distribution<float> noise(0.0f, 0.2f);
   std::vector<std::uint8_t> out;
@@ -46,16 +46,16 @@ std::vector<std::uint8_t> Noise(sonvia::PcmFormat format, std::size_t frames) {
   for (std::size_t i = 0; i < frames * kChannels; ++i) {
     const float s = std::clamp(noise(random), -1.0f, 0.999f);
     switch (format) {
-      case sonvia::PcmFormat::U8:
+      case sonvia::MeterSample::U8:
         put(static_cast<std::uint8_t>(s * 128 + 128));
         break;
-      case sonvia::PcmFormat::S16:
+      case sonvia::MeterSample::S16:
         put(static_cast<std::int16_t>(s * 32768));
         break;
-      case sonvia::PcmFormat::S32:
+      case sonvia::MeterSample::S32:
         put(static_cast<std::int32_t>(static_cast<double>(s) * 2147483648.0));
         break;
-      case sonvia::PcmFormat::Float:
+      case sonvia::MeterSample::Float:
         put(s);
         break;
     }
@@ -63,7 +63,7 @@ std::vector<std::uint8_t> Noise(sonvia::PcmFormat format, std::size_t frames) {
   return out;
 }
 
-double MeterSeconds(sonvia::PcmFormat format, const std::vector<std::uint8_t>& pcm) {
+double MeterSeconds(sonvia::MeterSample format, const std::vector<std::uint8_t>& pcm) {
   return BestSeconds([&] {
     auto meter = sonvia::LoudnessMeter::Create(kRate, kChannels, format);
     for (std::size_t at = 0; at < pcm.size(); at += kBlock) {
@@ -78,7 +78,7 @@ double DecodeSeconds(const std::string& flac, bool metered) {
   return BestSeconds([&] {
     auto stream = sonvia::DecodeStream::Open(flac).stream;
     if (!stream) std::abort();
-    auto meter = sonvia::LoudnessMeter::Create(kRate, kChannels, sonvia::PcmFormat::S16);
+    auto meter = sonvia::LoudnessMeter::Create(kRate, kChannels, sonvia::MeterSample::S16);
     std::vector<std::uint8_t> block(kBlock);
     while (stream->active()) {
       const std::size_t n = stream->Read(block.data(), block.size());
@@ -98,11 +98,11 @@ int main(int argc, char** argv) {
               kBlock);
   const struct {
     const char* name;
-    sonvia::PcmFormat format;
-  } formats[] = {{"u8", sonvia::PcmFormat::U8},
-                 {"s16", sonvia::PcmFormat::S16},
-                 {"s32", sonvia::PcmFormat::S32},
-                 {"float", sonvia::PcmFormat::Float}};
+    sonvia::MeterSample format;
+  } formats[] = {{"u8", sonvia::MeterSample::U8},
+                 {"s16", sonvia::MeterSample::S16},
+                 {"s32", sonvia::MeterSample::S32},
+                 {"float", sonvia::MeterSample::Float}};
   for (const auto& f : formats) {
     const double t = MeterSeconds(f.format, Noise(f.format, frames));
     std::printf("  %-5s  %7.1f us per audio second  (%6.0f x realtime)\n", f.name,

@@ -13,6 +13,7 @@
 #include "FfmpegTools.h"
 #include "LoudnessValues.h"
 #include "RunProgram.h"
+#include "StreamLoudness.h"
 #include "TempDir.h"
 
 extern "C" {
@@ -41,7 +42,7 @@ std::vector<float> Sine(double dbfs, double frequency, int rate, double seconds,
   return out;
 }
 
-Bytes Encode(const std::vector<float>& samples, PcmFormat format) {
+Bytes Encode(const std::vector<float>& samples, MeterSample format) {
   Bytes out;
   auto put = [&out](const auto value) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
@@ -49,17 +50,17 @@ Bytes Encode(const std::vector<float>& samples, PcmFormat format) {
   };
   for (const float s : samples) {
     switch (format) {
-      case PcmFormat::U8:
+      case MeterSample::U8:
         put(static_cast<std::uint8_t>(std::lround(std::clamp(s * 128.0 + 128.0, 0.0, 255.0))));
         break;
-      case PcmFormat::S16:
+      case MeterSample::S16:
         put(static_cast<std::int16_t>(std::lround(std::clamp(s * 32768.0, -32768.0, 32767.0))));
         break;
-      case PcmFormat::S32:
+      case MeterSample::S32:
         put(static_cast<std::int32_t>(
             std::llround(std::clamp(s * 2147483648.0, -2147483648.0, 2147483647.0))));
         break;
-      case PcmFormat::Float:
+      case MeterSample::Float:
         put(s);
         break;
     }
@@ -69,7 +70,7 @@ Bytes Encode(const std::vector<float>& samples, PcmFormat format) {
 
 // Feeds bytes in pieces of piece bytes (0: all at once), the first one at an odd address when
 // misaligned.
-Loudness MeasureBytes(const Bytes& bytes, int rate, int channels, PcmFormat format,
+Loudness MeasureBytes(const Bytes& bytes, int rate, int channels, MeterSample format,
                       std::uint64_t mask = 0, std::size_t piece = 0, bool misaligned = false) {
   auto meter = LoudnessMeter::Create(rate, channels, format, mask);
   EXPECT_TRUE(meter);
@@ -89,7 +90,7 @@ Loudness MeasureBytes(const Bytes& bytes, int rate, int channels, PcmFormat form
 
 struct FormatCase {
   const char* name;
-  PcmFormat format;
+  MeterSample format;
   std::size_t piece;
   bool misaligned;
 };
@@ -113,19 +114,19 @@ TEST_P(EbuCase1, MeasuresMinus23LufsInEveryFormat) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, EbuCase1,
-                         ::testing::Values(FormatCase{"S16", PcmFormat::S16, 0, false},
-                                           FormatCase{"S32", PcmFormat::S32, 0, false},
-                                           FormatCase{"Float", PcmFormat::Float, 0, false},
-                                           FormatCase{"S16InOddPieces", PcmFormat::S16, 1001, true},
-                                           FormatCase{"FloatInOddPieces", PcmFormat::Float, 4097,
-                                                      true}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, EbuCase1,
+    ::testing::Values(FormatCase{"S16", MeterSample::S16, 0, false},
+                      FormatCase{"S32", MeterSample::S32, 0, false},
+                      FormatCase{"Float", MeterSample::Float, 0, false},
+                      FormatCase{"S16InOddPieces", MeterSample::S16, 1001, true},
+                      FormatCase{"FloatInOddPieces", MeterSample::Float, 4097, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(LoudnessMeter, EightBitMeasuresAsSixteenBit) {
   const std::vector<float> sine = Sine(-6, 440, 44100, 5, 2, {0, 1});
-  const Loudness u8 = MeasureBytes(Encode(sine, PcmFormat::U8), 44100, 2, PcmFormat::U8);
-  const Loudness s16 = MeasureBytes(Encode(sine, PcmFormat::S16), 44100, 2, PcmFormat::S16);
+  const Loudness u8 = MeasureBytes(Encode(sine, MeterSample::U8), 44100, 2, MeterSample::U8);
+  const Loudness s16 = MeasureBytes(Encode(sine, MeterSample::S16), 44100, 2, MeterSample::S16);
   ASSERT_TRUE(u8.integratedLufs && s16.integratedLufs);
   EXPECT_NEAR(*u8.integratedLufs, *s16.integratedLufs, 0.1);
 }
@@ -134,8 +135,8 @@ TEST(LoudnessMeter, EightBitMeasuresAsSixteenBit) {
 // all, whether 5.1 has side or back channels.
 TEST(LoudnessMeter, FivePointOneWeighsSurroundUpAndLfeNot) {
   auto measure = [](std::vector<int> channels, std::uint64_t mask) {
-    return MeasureBytes(Encode(Sine(-20, 1000, 48000, 3, 6, channels), PcmFormat::Float), 48000, 6,
-                        PcmFormat::Float, mask);
+    return MeasureBytes(Encode(Sine(-20, 1000, 48000, 3, 6, channels), MeterSample::Float), 48000,
+                        6, MeterSample::Float, mask);
   };
   for (const std::uint64_t mask : {std::uint64_t{0}, std::uint64_t{AV_CH_LAYOUT_5POINT1},
                                    std::uint64_t{AV_CH_LAYOUT_5POINT1_BACK}}) {
@@ -150,36 +151,18 @@ TEST(LoudnessMeter, FivePointOneWeighsSurroundUpAndLfeNot) {
 }
 
 TEST(LoudnessMeter, SilenceAndSoundsUnder400msHaveNoLoudness) {
-  const Loudness silence = MeasureBytes(Encode(Sine(-200, 1000, 44100, 2, 2, {}), PcmFormat::S16),
-                                        44100, 2, PcmFormat::S16);
+  const Loudness silence = MeasureBytes(Encode(Sine(-200, 1000, 44100, 2, 2, {}), MeterSample::S16),
+                                        44100, 2, MeterSample::S16);
   EXPECT_FALSE(silence.integratedLufs);
   EXPECT_EQ(silence.truePeak, 0);
-  const Loudness blip = MeasureBytes(Encode(Sine(-10, 1000, 44100, 0.3, 2, {0, 1}), PcmFormat::S16),
-                                     44100, 2, PcmFormat::S16);
+  const Loudness blip = MeasureBytes(
+      Encode(Sine(-10, 1000, 44100, 0.3, 2, {0, 1}), MeterSample::S16), 44100, 2, MeterSample::S16);
   EXPECT_FALSE(blip.integratedLufs);
 }
 
 TEST(LoudnessMeter, RefusesUnusableStreams) {
-  EXPECT_FALSE(LoudnessMeter::Create(0, 2, PcmFormat::S16));
-  EXPECT_FALSE(LoudnessMeter::Create(44100, 0, PcmFormat::S16));
-}
-
-// What a file measures through the decoder, as a conversion feeds its writer.
-std::optional<LoudnessMeter> MeterOfFile(const std::string& path) {
-  const auto stream = DecodeStream::Open(path).stream;
-  if (!stream) return std::nullopt;
-  auto meter =
-      LoudnessMeter::Create(static_cast<int>(stream->rate()), static_cast<int>(stream->channels()),
-                            stream->eightBit() ? PcmFormat::U8 : PcmFormat::S16);
-  if (!meter) return std::nullopt;
-  std::vector<std::uint8_t> block(65536);
-  while (stream->active()) {
-    const std::size_t n = stream->Read(block.data(), block.size());
-    if (n == 0) break;
-    if (!meter->Add(std::span(block.data(), n))) return std::nullopt;
-  }
-  if (stream->failed()) return std::nullopt;
-  return meter;
+  EXPECT_FALSE(LoudnessMeter::Create(0, 2, MeterSample::S16));
+  EXPECT_FALSE(LoudnessMeter::Create(44100, 0, MeterSample::S16));
 }
 
 // The number after the first label found after from in text; NAN when there is none.
@@ -210,7 +193,7 @@ TEST(LoudnessMeter, MusicLikeSourceAgreesWithFfmpegsEbur128) {
                     "-filter_complex", "[0][1]amix=inputs=2:normalize=0,volume=-4dB", "-ac", "2",
                     "-ar", "44100", "-sample_fmt", "s16"},
                    flac));
-  auto meter = MeterOfFile(flac);
+  auto meter = MeasureFile(flac);
   ASSERT_TRUE(meter);
   const Loudness ours = meter->Measure();
   ASSERT_TRUE(ours.integratedLufs);
@@ -263,7 +246,7 @@ TEST(LoudnessMeter, AlbumOfThreeTracksAgreesWithLoudgain) {
     ASSERT_TRUE(test::Ffmpeg({"-f", "lavfi", "-i", sources[i], "-af", volumes[i], "-ac", "2", "-ar",
                               i == 1 ? "48000" : "44100", "-sample_fmt", "s16"},
                              files.back()));
-    auto meter = MeterOfFile(files.back());
+    auto meter = MeasureFile(files.back());
     ASSERT_TRUE(meter) << files.back();
     meters.push_back(std::move(*meter));
   }

@@ -4,6 +4,7 @@
 #include <taglib/mp4file.h>
 #include <taglib/tpropertymap.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "ChildProcess.h"
@@ -148,12 +149,20 @@ TEST(TagPassTest, EveryContainerTakesTheWholeSetAndEveryPicture) {
     for (const auto& [key, values] : source.properties) {
       const bool replayGain = key.starts_with("REPLAYGAIN_");
       if (wma && replayGain) {
-        EXPECT_FALSE(back.contains(key)) << key;
+        // Attributes of their names, which TagLib 1.13 leaves out of its map.
+        TagLib::ASF::File file(path.c_str());
+        ASSERT_TRUE(file.tag()->contains(key)) << key;
+        EXPECT_EQ(file.tag()->attribute(key).front().toString().to8Bit(true), values.front());
       } else if (mp4 && replayGain) {
-        // TagLib 1.13 leaves freeform atoms out of its map.
+        // Freeform atoms in small letters, as players look for them; TagLib 1.13 leaves them out
+        // of its map.
         TagLib::MP4::File file(path.c_str());
-        EXPECT_EQ(file.tag()->item("----:com.apple.iTunes:" + key).toStringList().front(),
-                  values.front().c_str());
+        std::string name = key;
+        for (char& c : name)
+          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const TagLib::MP4::Item item = file.tag()->item("----:com.apple.iTunes:" + name);
+        ASSERT_TRUE(item.isValid()) << key;
+        EXPECT_EQ(item.toStringList().front(), values.front().c_str());
       } else if (wma && key == "ARTIST") {
         EXPECT_EQ(back[key], Values({"Erste Künstlerin; Zweiter"}));
       } else if (wma && key == "TRACKNUMBER") {
@@ -162,8 +171,7 @@ TEST(TagPassTest, EveryContainerTakesTheWholeSetAndEveryPicture) {
         EXPECT_EQ(back[key], values) << key;
       }
     }
-    const Values dropped =
-        wma ? Values{"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK"} : Values{};
+    const Values dropped;
     EXPECT_EQ(result.report.dropped, dropped);
     EXPECT_EQ(result.report.kept.size() + dropped.size(), source.properties.size());
     EXPECT_EQ(result.report.pictures, 2);
