@@ -6,6 +6,8 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Batch.h"
 #include "BatchFrontEnd.h"
@@ -21,6 +23,7 @@ struct BatchState : sonvia::convert::BatchFrontEnd {
   void Started(int entry, const std::string& output) override;
   void Ended(int entry, const sonvia::convert::EntryResult& result) override;
   void BatchEnded(const sonvia::convert::BatchSummary&) override {}
+  void AlbumEnded(const sonvia::convert::AlbumResult& album) override;
   // From a conversion's thread: one poll of the batch is posted to the window's thread.
   void Wake() override;
 
@@ -31,8 +34,10 @@ struct BatchState : sonvia::convert::BatchFrontEnd {
   bool wavFormat = false;          // written by our WAV writer
   bool severalAtOnce = false;      // more than one conversion can run at once
   std::map<int, QString> reasons;  // why each failed entry failed
-  int highestOverall = 0;          // with several at once the overall bar never goes back
-  QElapsedTimer sinceShown;        // since progress was last shown
+  // Outputs an album's values could not be written into, and why.
+  std::vector<std::pair<QString, QString>> albumFailures;
+  int highestOverall = 0;    // with several at once the overall bar never goes back
+  QElapsedTimer sinceShown;  // since progress was last shown
   std::atomic<bool> wakePosted{false};
   sonvia::convert::Batch batch;  // last: stopped and joined before the rest goes
 };

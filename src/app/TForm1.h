@@ -172,10 +172,12 @@ class TForm1 : public QWidget {
   void BatchFewTags(int index);
   void BatchStarted(int index, const std::string& output);
   void BatchEnded(int index, const sonvia::convert::EntryResult& result);
+  void BatchAlbumEnded(const sonvia::convert::AlbumResult& album);
   void FinishCancel();
   void EndBatch();
   void KeepFailedEntries();
   QString FailureSummary() const;
+  QString AlbumFailureSummary() const;
   bool RunAndWait(sonvia::convert::Conversion conversion);
   void ShowProgress(bool force);
   void ShowProgressNumbers(int current, int overall);

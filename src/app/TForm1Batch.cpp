@@ -67,6 +67,9 @@ void BatchState::Started(int entry, const std::string& output) {
 void BatchState::Ended(int entry, const cv::EntryResult& result) {
   window.BatchEnded(entry, result);
 }
+void BatchState::AlbumEnded(const cv::AlbumResult& album) {
+  window.BatchAlbumEnded(album);
+}
 void BatchState::Wake() {
   if (wakePosted.exchange(true)) return;
   // A posted call ends the window thread's wait for events, in a modal window's loop too.
@@ -89,6 +92,7 @@ cv::BatchOptions TForm1::BatchOptionsFromWindow() const {
   o.keepTree = form2_->cbKeepFolderTree->isChecked();
   o.deleteSource = form2_->cbDeleteAfterConverting->isChecked();
   o.carryOverTags = form2_->cbCarryOverTags->isChecked();
+  o.replayGain = cv::ReplayGainModeOf(form2_->cbReplayGain->currentIndex());
   o.jobs = ParallelJobs();
   o.stopOnUncreatableOutput = true;
   if (afterBlockForTests) o.afterBlock = afterBlockForTests;
@@ -176,7 +180,7 @@ void TForm1::BatchEnded(int index, const cv::EntryResult& result) {
   if (!ok) b.reasons[index] = QString::fromStdString(result.reason);
   Label3->setText(ok ? QStringLiteral("Datei erfolgreich konvertiert.")
                      : QStringLiteral("Es ist ein Fehler aufgetreten!"));
-  shownProgress_ = {};     // the status line shows a result now: progress is written anew
+  shownProgress_ = {};          // the status line shows a result now: progress is written anew
   if (b.severalAtOnce) return;  // the bars only move on
   // One at a time, as designed: the WAV writer leaves its last values, the encoders go back to 0.
   const int ended = b.batch.Progress().ended;
@@ -184,6 +188,14 @@ void TForm1::BatchEnded(int index, const cv::EntryResult& result) {
     SetBars(100, std::min(ProgressBar2->maximum(), ended * 100));
   } else {
     SetBars(0, 0);
+  }
+}
+
+void TForm1::BatchAlbumEnded(const cv::AlbumResult& album) {
+  for (const cv::AlbumResult::Output& o : album.outputs) {
+    if (o.written) continue;
+    batch_->albumFailures.emplace_back(QFileInfo(QString::fromStdString(o.output)).fileName(),
+                                       QString::fromStdString(o.reason));
   }
 }
 
@@ -215,12 +227,17 @@ void TForm1::EndBatch() {
   SetBatchControlsEnabled(true);
   platform().SetApplicationTitle(QStringLiteral("Sonvia"));
   setWindowTitle(QString::fromUtf8(kMainWindowCaption));
-  const QString failures = FailureSummary();
-  if (failures.isEmpty()) {
+  const QString entryFailures = FailureSummary();
+  if (entryFailures.isEmpty()) {
     FileList->clear();
     ResetTagGrid();
   } else {
     KeepFailedEntries();
+  }
+  QString failures = entryFailures;
+  if (const QString album = AlbumFailureSummary(); !album.isEmpty()) {
+    failures = (failures.isEmpty() ? QStringLiteral("Vorgang beendet.") : failures) +
+               QLatin1Char('\r') + album;
   }
   if (cbShutdownWhenDone->isChecked()) {
     closeAfterBatch_ = true;
@@ -254,6 +271,20 @@ QString TForm1::FailureSummary() const {
   }
   if (failed > kFailuresNamed) {
     text += QStringLiteral("\r… und %1 weitere").arg(failed - kFailuresNamed);
+  }
+  return text;
+}
+
+// The outputs an album's values (ReplayGain) could not be written into; they stay as they were.
+QString TForm1::AlbumFailureSummary() const {
+  const auto& failed = batch_->albumFailures;
+  if (failed.empty()) return {};
+  QString text = QStringLiteral(
+      "Die Album-Werte (ReplayGain) konnten nicht in jede Datei geschrieben werden:");
+  for (std::size_t k = 0; k < failed.size() && k < kFailuresNamed; ++k)
+    text += QStringLiteral("\r%1 (%2)").arg(failed[k].first, failed[k].second);
+  if (failed.size() > kFailuresNamed) {
+    text += QStringLiteral("\r… und %1 weitere").arg(failed.size() - kFailuresNamed);
   }
   return text;
 }

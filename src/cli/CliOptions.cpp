@@ -107,6 +107,14 @@ Error SetExisting(CliOptions& o, const std::string& v) {
   return std::nullopt;
 }
 
+Error SetReplayGain(CliOptions& o, const std::string& v) {
+  static constexpr std::array<std::string_view, 3> kModes = {"off", "track", "album"};
+  const auto index = IndexIn(kModes, v);
+  if (!index) return "--replaygain kennt off, track und album, nicht \"" + v + "\".";
+  o.replayGain = convert::ReplayGainModeOf(*index);
+  return std::nullopt;
+}
+
 Error AddTag(CliOptions& o, const std::string& v) {
   const std::size_t eq = v.find('=');
   const auto field = eq == std::string::npos ? std::nullopt : IndexIn(kTagFields, v.substr(0, eq));
@@ -144,6 +152,7 @@ const std::vector<OptionRule>& Rules() {
       {"no-carry-over", 0, false, Set(&CliOptions::carryOver, false)},
       {"keep-tree", 0, false, Set(&CliOptions::keepTree, true)},
       {"no-keep-tree", 0, false, Set(&CliOptions::keepTree, false)},
+      {"replaygain", 0, true, SetReplayGain},
       {"from-list", 0, true, Text(&CliOptions::fromList)},
       {"null", '0', false, Set(&CliOptions::nullSeparated, true)},
       {"quiet", 0, false, Set(&CliOptions::quiet, true)},

@@ -30,10 +30,11 @@ struct CliOptions {
   std::optional<int> aacContainer;  // cbAACOutFormat
   std::optional<int> jobs;          // 0: as many as there are cores
   std::optional<bool> deleteSource;
-  std::vector<std::pair<int, std::string>> tags;     // tag column (0 artist .. 5 track), text
-  std::optional<bool> carryOver;                     // --carry-over, --no-carry-over
-  std::optional<bool> keepTree;                      // --keep-tree, --no-keep-tree
-  std::optional<convert::ExistingOutputs> existing;  // --existing, --skip-existing
+  std::vector<std::pair<int, std::string>> tags;      // tag column (0 artist .. 5 track), text
+  std::optional<bool> carryOver;                      // --carry-over, --no-carry-over
+  std::optional<bool> keepTree;                       // --keep-tree, --no-keep-tree
+  std::optional<convert::ExistingOutputs> existing;   // --existing, --skip-existing
+  std::optional<convert::ReplayGainMode> replayGain;  // --replaygain
   bool dryRun = false;
   bool quiet = false;
   bool json = false;

@@ -44,6 +44,11 @@ Einstellungen:
   -j, --jobs N             so viele Konvertierungen gleichzeitig; 0: so viele
                            wie Prozessorkerne (Vorgabe: wie in den
                            Einstellungen; ohne Einstellungsdatei 0)
+      --replaygain ART     Lautheit beim Konvertieren messen und als
+                           ReplayGain-Tags schreiben: off (nicht, Vorgabe ohne
+                           Einstellungsdatei), track (Titel) oder album (Titel
+                           und Album: Titel mit gleichem Album und
+                           Album-Interpreten aus einem Ordner)
 
 Ablauf:
       --delete-source      Quelldatei nach erfolgreicher Konvertierung löschen
@@ -66,7 +71,9 @@ Ausgabe:
       --json               ein JSON-Objekt je Zeile und Ereignis; jede fertige
                            Datei ("done") nennt unter "tags" die übernommenen
                            ("kept") und die weggelassenen Tag-Schlüssel
-                           ("dropped") und die Zahl der Bilder ("pictures")
+                           ("dropped") und die Zahl der Bilder ("pictures"),
+                           mit --replaygain unter "replaygain" die gemessenen
+                           Werte; jedes Album ("album") seine Werte
   -h, --help               diese Hilfe
   -V, --version            die Version
 

@@ -1,6 +1,10 @@
 #include "JsonReport.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "Json.h"
+#include "LoudnessValues.h"
 #include "ProgressText.h"
 
 namespace sonvia::cli {
@@ -13,6 +17,20 @@ JsonObject Event(const char* name, const EntryInfo& entry) {
   object.Add("source", entry.source);
   if (!entry.output.empty()) object.Add("output", entry.output);
   return object;
+}
+
+// A number with the given decimals ("-7.23"), or null.
+std::string Decimal(std::optional<double> value, int decimals) {
+  if (!value || !std::isfinite(*value)) return "null";
+  char buffer[64];
+  const auto r =
+      std::to_chars(buffer, buffer + sizeof buffer, *value, std::chars_format::fixed, decimals);
+  return std::string(buffer, r.ptr);
+}
+
+std::optional<double> GainOf(const MeasuredLoudness& l) {
+  if (!l.lufs) return std::nullopt;
+  return ReplayGainDb(*l.lufs);
 }
 
 std::string JsonArray(const std::vector<std::string>& texts) {
@@ -58,7 +76,8 @@ void JsonReport::Progress(const ProgressSnapshot& s) {
   output_.ShowProgress(ProgressLines(s));
 }
 
-void JsonReport::Converted(const EntryInfo& entry, double audioSeconds, const TagReport& tags) {
+void JsonReport::Converted(const EntryInfo& entry, double audioSeconds, const TagReport& tags,
+                           const std::optional<MeasuredLoudness>& loudness) {
   JsonObject event = Event("done", entry);
   event.Add("message", "Datei erfolgreich konvertiert.").Add("audio_seconds", audioSeconds);
   event.AddRaw("tags", JsonObject()
@@ -66,6 +85,35 @@ void JsonReport::Converted(const EntryInfo& entry, double audioSeconds, const Ta
                            .AddRaw("dropped", JsonArray(tags.dropped))
                            .Add("pictures", tags.pictures)
                            .Text());
+  if (loudness) {
+    event.AddRaw("replaygain", JsonObject()
+                                   .AddRaw("loudness", Decimal(loudness->lufs, 2))
+                                   .AddRaw("track_gain", Decimal(GainOf(*loudness), 2))
+                                   .AddRaw("track_peak", Decimal(loudness->peak, 6))
+                                   .Text());
+  }
+  Emit(event);
+}
+
+void JsonReport::Album(const AlbumLine& album) {
+  JsonObject event;
+  event.Add("event", "album")
+      .Add("folder", album.folder)
+      .Add("album", album.album)
+      .Add("album_artist", album.albumArtist)
+      .Add("tracks", album.tracks)
+      .AddRaw("loudness", Decimal(album.loudness.lufs, 2))
+      .AddRaw("album_gain", Decimal(GainOf(album.loudness), 2))
+      .AddRaw("album_peak", Decimal(album.loudness.peak, 6))
+      .AddRaw("written", JsonArray(album.written));
+  std::string failed = "[";
+  for (const auto& [output, reason] : album.failed) {
+    if (failed.size() > 1) failed += ',';
+    failed += JsonObject().Add("output", output).Add("reason", reason).Text();
+    output_.Err(Printable(output) + ": Die Album-Werte (ReplayGain) sind nicht geschrieben. " +
+                Printable(reason));
+  }
+  event.AddRaw("failed", failed + "]");
   Emit(event);
 }
 

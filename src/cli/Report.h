@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TagReport.h"
@@ -32,6 +33,22 @@ struct ProgressSnapshot {
   std::optional<double> secondsLeft;
 };
 
+// Loudness measured while converting (ReplayGain).
+struct MeasuredLoudness {
+  std::optional<double> lufs;  // none: silence, or under 400 ms of sound
+  double peak = 0;             // true peak, linear
+};
+
+// An album's values and the outputs they went into ("Titel und Album").
+struct AlbumLine {
+  std::string folder;  // the sources'
+  std::string album, albumArtist;
+  int tracks = 0;
+  MeasuredLoudness loudness;
+  std::vector<std::string> written;
+  std::vector<std::pair<std::string, std::string>> failed;  // output, why (it stays as it was)
+};
+
 struct Totals {
   int total = 0;  // every source found, started or not, and every input that gave none
   int converted = 0;
@@ -50,8 +67,11 @@ class Report {
   virtual void Planned(const EntryInfo& entry, const std::string& remark) = 0;
   virtual void Started(const EntryInfo& entry) = 0;
   virtual void Progress(const ProgressSnapshot& snapshot) = 0;
-  // tags: what the output got of the source's tags.
-  virtual void Converted(const EntryInfo& entry, double audioSeconds, const TagReport& tags) = 0;
+  // tags: what the output got of the source's tags; loudness: what was measured (ReplayGain).
+  virtual void Converted(const EntryInfo& entry, double audioSeconds, const TagReport& tags,
+                         const std::optional<MeasuredLoudness>& loudness) = 0;
+  // An album's values were written ("Titel und Album").
+  virtual void Album(const AlbumLine&) {}
   virtual void Skipped(const EntryInfo& entry) = 0;
   // number 0: an input (entry.source) that gave no source.
   virtual void Failed(const EntryInfo& entry, const std::string& reason) = 0;

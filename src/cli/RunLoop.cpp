@@ -14,6 +14,11 @@ constexpr int kWaitMs = 100;
 constexpr int kSignalCheckEvery = 256;  // sources walked between looks at the signals
 constexpr auto kShowEvery = std::chrono::milliseconds(100);
 
+std::optional<MeasuredLoudness> LoudnessOf(const cv::ConversionResult& c) {
+  if (!c.loudness) return std::nullopt;
+  return MeasuredLoudness{c.loudness->integratedLufs, c.loudness->truePeak};
+}
+
 int Percent(const cv::BatchProgress::Running& r) {
   return std::clamp(
       PercentOf(static_cast<std::int64_t>(r.position), static_cast<std::int64_t>(r.length)), 0,
@@ -31,6 +36,7 @@ cv::BatchOptions BatchOptionsOf(const RunSettings& s, bool dryRun) {
   o.keepTree = s.keepTree;
   o.deleteSource = s.deleteSource;
   o.carryOverTags = s.carryOverTags;
+  o.replayGain = s.replayGain;
   o.jobs = s.jobs;
   o.existing = s.existing;
   o.dryRun = dryRun;
@@ -109,6 +115,23 @@ int RunLoop::Run() {
   return status;
 }
 
+void RunLoop::AlbumEnded(const cv::AlbumResult& album) {
+  AlbumLine line;
+  line.folder = album.key.folder;
+  line.album = album.key.album;
+  line.albumArtist = album.key.albumArtist;
+  line.tracks = album.tracks;
+  line.loudness = {album.loudness.integratedLufs, album.loudness.truePeak};
+  for (const cv::AlbumResult::Output& o : album.outputs) {
+    if (o.written) {
+      line.written.push_back(o.output);
+    } else {
+      line.failed.emplace_back(o.output, o.reason);
+    }
+  }
+  report_.Album(line);
+}
+
 EntryInfo RunLoop::Info(int entry, const std::string& output) const {
   return {entry + 1, batch_.SourceOf(entry), output};
 }
@@ -125,7 +148,7 @@ void RunLoop::Ended(int entry, const cv::EntryResult& r) {
   const EntryInfo info = Info(entry, r.output);
   switch (r.outcome) {
     case cv::EntryOutcome::Converted:
-      report_.Converted(info, r.audioSeconds, r.conversion.tags);
+      report_.Converted(info, r.audioSeconds, r.conversion.tags, LoudnessOf(r.conversion));
       break;
     case cv::EntryOutcome::Failed:
       report_.Failed(info, r.reason);

@@ -31,6 +31,7 @@ class RunLoop : public convert::BatchFrontEnd {
   void Started(int entry, const std::string& output) override;
   void Ended(int entry, const convert::EntryResult& result) override;
   void BatchEnded(const convert::BatchSummary&) override {}
+  void AlbumEnded(const convert::AlbumResult& album) override;
   void Wake() override { signals_.Wake(); }
 
  private:

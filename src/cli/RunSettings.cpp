@@ -59,6 +59,7 @@ RunSettings MakeRunSettings(const CliOptions& o, const SettingValues& v) {
   r.keepTree = o.keepTree.value_or(v.Flag("cbKeepFolderTree"));
   r.existing = o.existing.value_or(convert::ExistingOutputs::Replace);
   r.carryOverTags = o.carryOver.value_or(v.Flag("cbCarryOverTags"));
+  r.replayGain = o.replayGain.value_or(convert::ReplayGainModeOf(v.Number("cbReplayGain")));
   for (const auto& [column, text] : o.tags)
     r.tags[column] = text;
   return r;

@@ -23,6 +23,7 @@ struct RunSettings {
   bool keepTree = false;
   convert::ExistingOutputs existing = convert::ExistingOutputs::Replace;
   bool carryOverTags = true;
+  convert::ReplayGainMode replayGain = convert::ReplayGainMode::Off;
   std::array<std::optional<std::string>, 6> tags;  // cells the command line sets for every file
 };
 

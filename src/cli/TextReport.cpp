@@ -1,5 +1,6 @@
 #include "TextReport.h"
 
+#include "LoudnessValues.h"
 #include "Naming.h"
 #include "ProgressText.h"
 
@@ -26,8 +27,24 @@ void TextReport::Progress(const ProgressSnapshot& snapshot) {
   if (output_.showsProgress()) output_.ShowProgress(ProgressLines(snapshot));
 }
 
-void TextReport::Converted(const EntryInfo& entry, double, const TagReport&) {
-  Out(Arrow(entry) + ": Datei erfolgreich konvertiert.");
+void TextReport::Converted(const EntryInfo& entry, double, const TagReport&,
+                           const std::optional<MeasuredLoudness>& loudness) {
+  std::string gain;
+  if (loudness && loudness->lufs)
+    gain = " (ReplayGain " + ReplayGainText(ReplayGainDb(*loudness->lufs)) + ")";
+  Out(Arrow(entry) + ": Datei erfolgreich konvertiert" + gain + ".");
+}
+
+void TextReport::Album(const AlbumLine& album) {
+  if (album.loudness.lufs) {
+    Out("Album \"" + Printable(album.album) + "\" (" + std::to_string(album.tracks) +
+        " Titel): ReplayGain " + ReplayGainText(ReplayGainDb(*album.loudness.lufs)) + ", Spitze " +
+        PeakText(album.loudness.peak) + ".");
+  }
+  for (const auto& [output, reason] : album.failed) {
+    output_.Err(Printable(output) + ": Die Album-Werte (ReplayGain) sind nicht geschrieben. " +
+                Printable(reason));
+  }
 }
 
 void TextReport::Skipped(const EntryInfo& entry) {

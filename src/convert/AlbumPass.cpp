@@ -53,8 +53,11 @@ struct Prepared {
 Prepared Prepare(const AlbumTrack& track, const TagProperties& values) {
   const UniqueFd output(::open(track.output.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
+  // Only the very file its conversion wrote, unchanged since.
   if (!output.Valid() || ::fstat(output.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      FileIdentity{st.st_dev, st.st_ino} != track.written) {
+      FileIdentity{st.st_dev, st.st_ino} != track.written.identity ||
+      st.st_size != track.written.size ||
+      st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec != track.written.modifiedNs) {
     return {std::nullopt,
             "Die Ausgabedatei ist inzwischen ersetzt, verschoben oder gelöscht worden."};
   }
@@ -121,7 +124,7 @@ std::optional<AlbumResult> WriteAlbum(AlbumJob job, const std::stop_token& stop)
       continue;
     }
     const TempOutput::Committed done =
-        p.copy->Commit(track.output, track.written, job.syncData, job.syncFolder);
+        p.copy->Commit(track.output, track.written.identity, job.syncData, job.syncFolder);
     if (!done.ok && !done.identity) {
       out.reason = CommitReason(done.error);
       continue;

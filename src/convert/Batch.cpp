@@ -398,11 +398,11 @@ void Batch::EndOfSameSource(const Entry& e, EntryResult& result) {
 void Batch::EndOfAlbumTrack(int index, EntryResult& result) {
   std::optional<AlbumTrack> track;
   ConversionResult& c = result.conversion;
-  if (result.outcome == EntryOutcome::Converted && c.meter && c.outputIdentity) {
+  if (result.outcome == EntryOutcome::Converted && c.meter && c.outputStamp) {
     track = AlbumTrack{index,
                        c.output,
                        ResolvedFile(c.output),
-                       *c.outputIdentity,
+                       *c.outputStamp,
                        TagsOf(format_, options_.encoder),
                        format_.r128Gains,
                        std::move(c.meter)};

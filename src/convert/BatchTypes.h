@@ -37,10 +37,11 @@ struct AlbumKey {
 
 // One finished output of an album, and its track's meter.
 struct AlbumTrack {
-  int entry = -1;        // the batch's entry; -1 for a track from elsewhere
-  std::string output;    // where the output stands
-  std::string key;       // the output resolved, as the batch's registry names it; may be empty
-  FileIdentity written;  // the file committed there: the only one the album's values replace
+  int entry = -1;      // the batch's entry; -1 for a track from elsewhere
+  std::string output;  // where the output stands
+  std::string key;     // the output resolved, as the batch's registry names it; may be empty
+  // The file committed there, as it was then: the only one the album's values replace.
+  FileStamp written;
   TagContainer container = TagContainer::None;
   bool r128 = false;  // loudness by the Opus rules
   std::shared_ptr<const LoudnessMeter> meter;

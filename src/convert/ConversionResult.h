@@ -27,10 +27,11 @@ struct [[nodiscard]] ConversionResult {
   std::uint64_t bytesPerSecond = 0;  // of the decoded sound; 0 when the source did not open
   TagReport tags;                    // what the tag pass put into the output
   std::optional<Loudness> loudness;  // converted with ReplayGain: the track's measured values
-  // Converted with "Titel und Album": the track's meter, kept for its album, and the source's
-  // album artist.
+  // Converted with "Titel und Album": the track's meter, kept for its album, the source's album
+  // artist, and the output as it was committed (the only file its album's values may replace).
   std::shared_ptr<const LoudnessMeter> meter;
   std::string albumArtist;
+  std::optional<FileStamp> outputStamp;
 
   bool converted() const { return outcome == Outcome::Converted; }
 };

@@ -1,6 +1,7 @@
 #include "TrackMeasure.h"
 
 #include "DecodeStream.h"
+#include "FileIdentity.h"
 #include "OutputFormats.h"
 #include "StreamLoudness.h"
 
@@ -35,6 +36,9 @@ void TrackMeasure::Fill(ConversionResult& result, const std::string& albumArtist
   result.meter = std::make_shared<const LoudnessMeter>(std::move(*meter_));
   meter_.reset();
   result.albumArtist = albumArtist;
+  result.outputStamp = StampOf(result.output);
+  if (result.outputStamp && result.outputStamp->identity != result.outputIdentity)
+    result.outputStamp.reset();
 }
 
 }  // namespace sonvia::convert

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QThread>
 
 #include "AppFixture.h"
 #include "CarriedTags.h"
@@ -159,6 +160,54 @@ TEST_F(CarryOver, ASourceWithABrokenPictureConvertsWithItsOtherTags) {
   EXPECT_TRUE(carried.pictures.empty());
   EXPECT_EQ(carried.First("ALBUMARTIST"), "Die Künstler");
   EXPECT_EQ((*ReadSourceTagCells(output.toStdString()))[1], "Grüße");
+}
+
+// "ReplayGain: Titel und Album": each output gets its track's values and the album's; an output
+// another program replaced before the album was complete stays as it is, and the end message
+// names it.
+TEST_F(CarryOver, TitelUndAlbumGivesEveryOutputItsValuesAndNamesWhatItCouldNot) {
+  f2()->cbReplayGain->setCurrentIndex(2);
+  const QString second = Path("Zwei.flac");
+  MakeTone(second, 2, 48000, 2,
+           {"-c:a", "flac", "-metadata", "artist=Motörhead", "-metadata", "title=Zwei", "-metadata",
+            "album=Äpfel", "-metadata", "album_artist=Die Künstler"});
+  const QString first = out_ + "/Motörhead - Grüße.mp3";
+  const QString last = out_ + "/Motörhead - Zwei.mp3";
+  f1()->cbFormat->setCurrentIndex(0);
+  Add({source_, second});
+  f1()->BitBtn1->click();
+  EXPECT_EQ(MessageTexts(), QStringList({"Vorgang erfolgreich beendet."}));
+  const CarriedTags one = ReadCarriedTags(first.toStdString());
+  const CarriedTags two = ReadCarriedTags(last.toStdString());
+  EXPECT_TRUE(one.First("REPLAYGAIN_TRACK_GAIN").ends_with(" dB"));
+  EXPECT_NE(one.First("REPLAYGAIN_TRACK_GAIN"), two.First("REPLAYGAIN_TRACK_GAIN"));
+  EXPECT_TRUE(one.First("REPLAYGAIN_ALBUM_GAIN").ends_with(" dB"));
+  EXPECT_EQ(one.First("REPLAYGAIN_ALBUM_GAIN"), two.First("REPLAYGAIN_ALBUM_GAIN"));
+  EXPECT_EQ(one.pictures.size(), 1u);
+
+  QFile::remove(first);
+  QFile::remove(last);
+  sp().messages.clear();
+  // The second entry waits until the first output stands, which another program then replaces.
+  f1()->afterBlockForTests = [&](int entry, std::uint64_t) {
+    if (entry != 1 || QFile::exists(first + ".ihre")) return;
+    for (int i = 0; i < 3000 && !QFile::exists(first); ++i)
+      QThread::msleep(2);
+    QFile::copy(first, first + ".ihre");
+    QFile::remove(first);
+    QFile::copy(first + ".ihre", first);
+  };
+  Add({source_, second});
+  f1()->BitBtn1->click();
+  ASSERT_EQ(sp().messages.size(), 1u);
+  EXPECT_EQ(sp().messages[0].text,
+            "Vorgang beendet.\rDie Album-Werte (ReplayGain) konnten nicht in jede Datei "
+            "geschrieben werden:\rMotörhead - Grüße.mp3 (Die Ausgabedatei ist inzwischen "
+            "ersetzt, verschoben oder gelöscht worden.)");
+  EXPECT_EQ(sp().messages[0].icon, MessageIcon::Warning);
+  EXPECT_TRUE(Entries().isEmpty()) << "every entry was converted";
+  EXPECT_EQ(ReadCarriedTags(first.toStdString()).First("REPLAYGAIN_ALBUM_GAIN"), "");
+  EXPECT_TRUE(ReadCarriedTags(last.toStdString()).First("REPLAYGAIN_ALBUM_GAIN").ends_with(" dB"));
 }
 
 TEST_F(CarryOver, AnMp3OutputCarriesItsTrueLength) {

@@ -61,7 +61,8 @@ class RecordingReport : public cli::Report {
   void Planned(const cli::EntryInfo&, const std::string&) override {}
   void Started(const cli::EntryInfo&) override {}
   void Progress(const cli::ProgressSnapshot&) override {}
-  void Converted(const cli::EntryInfo&, double, const TagReport&) override {}
+  void Converted(const cli::EntryInfo&, double, const TagReport&,
+                 const std::optional<cli::MeasuredLoudness>&) override {}
   void Skipped(const cli::EntryInfo&) override {}
   void Failed(const cli::EntryInfo& e, const std::string& reason) override {
     o_.failedReasons.push_back(fs::path(e.source).filename().string() + ": " + reason);

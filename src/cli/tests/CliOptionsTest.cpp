@@ -114,6 +114,17 @@ TEST(CliOptionsTest, SwitchesOverrideTheSettingsEitherWay) {
   EXPECT_TRUE(MakeRunSettings(ParseCliOptions({"--carry-over", "x"}), values).carryOverTags);
   EXPECT_FALSE(MakeRunSettings(ParseCliOptions({"--carry-over", "--no-carry-over", "x"}), values)
                    .carryOverTags);  // the last one counts
+  using convert::ReplayGainMode;
+  EXPECT_EQ(MakeRunSettings(ParseCliOptions({"x"}), values).replayGain, ReplayGainMode::Off);
+  values.SetNumber("cbReplayGain", 2);
+  EXPECT_EQ(MakeRunSettings(ParseCliOptions({"x"}), values).replayGain, ReplayGainMode::Album);
+  for (const auto& [given, mode] : {std::pair{"off", ReplayGainMode::Off},
+                                    std::pair{"Track", ReplayGainMode::Track},
+                                    std::pair{"album", ReplayGainMode::Album}}) {
+    EXPECT_EQ(MakeRunSettings(ParseCliOptions({"--replaygain", given, "x"}), values).replayGain,
+              mode)
+        << given;
+  }
   values.SetNumber("seParallelJobs", 5);
   EXPECT_EQ(MakeRunSettings(ParseCliOptions({"x"}), values).jobs, 5);
   EXPECT_EQ(MakeRunSettings(ParseCliOptions({"-j", "7", "x"}), values).jobs, 7);
@@ -138,6 +149,7 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"--keep-tree=1", "x"}, "--keep-tree nimmt keinen Wert"},
       {{"-f", "flac", "x"}, "nicht \"flac\""},
       {{"-j", "65", "x"}, "--jobs erwartet eine ganze Zahl von 0 bis 64"},
+      {{"--replaygain=ja", "x"}, "--replaygain kennt off, track und album, nicht \"ja\"."},
       {{"-b", "12k", "x"}, "--bitrate erwartet"},
       {{"--aac-container", "mp3", "x"}, "--aac-container kennt"},
       {{"--tag", "composer=X", "x"}, "--tag erwartet FELD=WERT"},

@@ -230,7 +230,7 @@ TEST_F(CliTest, JsonRecordsSayWhichTagsEachOutputKeptAndDropped) {
        {"-metadata", "artist=A", "-metadata", "title=T", "-metadata", "composer=K", "-metadata",
         "REPLAYGAIN_TRACK_GAIN=-6.50 dB"});
   for (const auto& [format, expected] : std::vector<std::pair<std::string, std::string>>{
-           {"wma", "ARTIST COMPOSER TITLE | REPLAYGAIN_TRACK_GAIN | 0"},
+           {"wma", "ARTIST COMPOSER REPLAYGAIN_TRACK_GAIN TITLE |  | 0"},
            {"ogg", "ARTIST COMPOSER REPLAYGAIN_TRACK_GAIN TITLE |  | 0"}}) {
     SCOPED_TRACE(format);
     const RunResult r = Convert({"--json", "in/lied.flac", "-f", format, "-o", "out"});
@@ -249,6 +249,41 @@ TEST_F(CliTest, JsonRecordsSayWhichTagsEachOutputKeptAndDropped) {
     ASSERT_EQ(parsed.exitCode, 0) << parsed.err << r.out;
     EXPECT_EQ(parsed.out, expected + "\n");
   }
+}
+
+// --replaygain album: each converted file's values, then the album's, which went into both
+// outputs; for people the gains on the lines of the files and the album.
+TEST_F(CliTest, JsonGivesEachFilesAndEachAlbumsReplayGain) {
+  for (const char* name : {"in/eins.flac", "in/zwei.flac"})
+    Tone(name, 1, {"-metadata", "album=Platte", "-metadata", "album_artist=Band"});
+  const RunResult r = Convert({"--json", "--replaygain", "album", "in", "-f", "ogg", "-o", "out"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(WriteFile(Path("events.json"), r.out));
+  const RunResult parsed = RunProgram(
+      "python3",
+      {"-c",
+       "import json, sys\n"
+       "for line in sys.stdin:\n"
+       "    e = json.loads(line)\n"
+       "    if e['event'] == 'done':\n"
+       "        g = e['replaygain']\n"
+       "        print('done', type(g['track_gain']).__name__, 0 < g['track_peak'] < 1,\n"
+       "              abs(g['loudness'] + g['track_gain'] + 18) < 0.011)\n"
+       "    if e['event'] == 'album':\n"
+       "        print('album', e['album'], e['album_artist'], e['tracks'], len(e['written']),\n"
+       "              e['failed'], abs(e['loudness'] + e['album_gain'] + 18) < 0.011)\n"},
+      Path("events.json"));
+  ASSERT_EQ(parsed.exitCode, 0) << parsed.err << r.out;
+  EXPECT_EQ(parsed.out,
+            "done float True True\ndone float True True\nalbum Platte Band 2 2 [] True\n");
+
+  const RunResult text =
+      Convert({"--replaygain", "album", "in", "-f", "ogg", "-o", "text", "--keep-names"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  const std::vector<std::string> lines = Lines(text.out);
+  ASSERT_EQ(lines.size(), 4u) << text.out;
+  EXPECT_TRUE(lines[0].ends_with(" dB).")) << lines[0];
+  EXPECT_TRUE(lines[2].starts_with("Album \"Platte\" (2 Titel): ReplayGain ")) << lines[2];
 }
 
 TEST_F(CliTest, JsonLinesParseWhateverThePathsHold) {

@@ -176,6 +176,9 @@ const Place kPlaces[] = {
     {"GroupBox10", "QGroupBox", "tab5", {8, 256, 385, 81}, "Konstante Bitrate"},
     {"Label40", "QLabel", "GroupBox10", {16, 36, 0, 0}, "Bitrate:"},
     {"cbMP2ConstantBitrate", "QComboBox", "GroupBox10", {120, 36, 153, 0}, ""},
+    // Erweitert (by its page's name: format tabs come before it)
+    {"LabelReplayGain", "QLabel", "TabSheet7", {16, 172, 0, 0}, "ReplayGain:"},
+    {"cbReplayGain", "QComboBox", "TabSheet7", {224, 168, 201, 0}, ""},
 };
 
 class LayoutTest : public ::testing::TestWithParam<Place> {
@@ -272,6 +275,8 @@ TEST(TForm2WindowTest, ListsHoldTheirItems) {
   EXPECT_EQ(Items(dialog.cbAACOutFormat),
             QStringList({".aac (ADTS-Header - keine Tags)", ".mp4 (MP4-Header - Tag-Support)",
                          ".m4a", ".m4b"}));
+  EXPECT_EQ(Items(dialog.cbReplayGain),
+            QStringList({"Nicht berechnen", "Titel", "Titel und Album"}));
   EXPECT_EQ(
       Items(dialog.cbMP2ConstantBitrate),
       QStringList({"32 Kbit/s", "48 Kbit/s", "56 Kbit/s", "64 Kbit/s", "80 Kbit/s", "96 Kbit/s",

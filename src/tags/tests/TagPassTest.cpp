@@ -193,6 +193,48 @@ TEST(TagPassTest, EveryContainerTakesTheWholeSetAndEveryPicture) {
   }
 }
 
+// Measured values take the place of the source's; a later pass with an album's values only
+// adds them: every other tag (ID3v2's other TXXX frames among them) and picture stays.
+TEST(TagPassTest, LoudnessTakesTheSourcesPlaceAndALaterPassOnlyAddsIt) {
+  const TempDir dir;
+  const CarriedTags source = FullSet(dir);
+  for (const Output& o : kOutputs) {
+    SCOPED_TRACE(o.name);
+    const std::string path = MakeOutput(dir, o.name);
+    TagPassRequest first;
+    first.output = path;
+    first.container = o.container;
+    first.cells = kCells;
+    first.source = source;
+    first.loudness = TagProperties{{"REPLAYGAIN_TRACK_GAIN", {"+1.23 dB"}}};
+    ASSERT_TRUE(CarryTags(first).ok);
+    const CarriedTags before = ReadCarriedTags(path);
+    EXPECT_EQ(before.First("REPLAYGAIN_TRACK_GAIN"), "+1.23 dB");
+    EXPECT_FALSE(before.properties.contains("REPLAYGAIN_TRACK_PEAK")) << "the source's is left out";
+    EXPECT_TRUE(before.properties.contains("MUSICBRAINZ_TRACKID"));
+    const std::string pcm = test::FfmpegPcm(path, "s16le");
+
+    TagPassRequest album;
+    album.output = path;
+    album.container = o.container;
+    album.carryOver = false;
+    album.emptyCellsRemove = false;
+    album.loudness = TagProperties{{"REPLAYGAIN_ALBUM_GAIN", {"+2.00 dB"}},
+                                   {"REPLAYGAIN_ALBUM_PEAK", {"0.600000"}}};
+    const TagPassResult added = CarryTags(album);
+    ASSERT_TRUE(added.ok) << added.reason;
+    EXPECT_EQ(added.report.kept, Values({"REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK"}));
+    const CarriedTags after = ReadCarriedTags(path);
+    TagProperties expected = before.properties;
+    expected.insert(album.loudness->begin(), album.loudness->end());
+    EXPECT_EQ(after.properties, expected);
+    ASSERT_EQ(after.pictures.size(), before.pictures.size());
+    for (std::size_t i = 0; i < after.pictures.size(); ++i)
+      EXPECT_EQ(after.pictures[i].data, before.pictures[i].data) << i;
+    EXPECT_EQ(test::FfmpegPcm(path, "s16le"), pcm);
+  }
+}
+
 TEST(TagPassTest, AnMp3KeepsItsEncodersFramesAndGetsTheDateAsYearAndDay) {
   const TempDir dir;
   const std::string path = testing::EncoderOutput(dir, "lame.mp3");
