@@ -33,6 +33,7 @@ void TrackMeasure::Fill(ConversionResult& result, const std::string& albumArtist
   result.loudness = meter_->Measure();
   if (c_.replayGain != ReplayGainMode::Album) return;
   stream_.SetTap({});
+  meter_->Seal();  // kept until its album's last entry has ended: only what the album needs
   result.meter = std::make_shared<const LoudnessMeter>(std::move(*meter_));
   meter_.reset();
   result.albumArtist = albumArtist;

@@ -116,7 +116,7 @@ LoudnessMeter& LoudnessMeter::operator=(LoudnessMeter&&) noexcept = default;
 LoudnessMeter::~LoudnessMeter() = default;
 
 bool LoudnessMeter::Add(std::span<const std::uint8_t> bytes) {
-  if (failed_) return false;
+  if (failed_ || sealed_) return false;
   if (!partial_.empty()) {
     const std::size_t take = std::min(frameBytes_ - partial_.size(), bytes.size());
     partial_.insert(partial_.end(), bytes.begin(), bytes.begin() + static_cast<long>(take));
@@ -184,6 +184,16 @@ bool LoudnessMeter::AddConverted(const std::uint8_t* frames, std::size_t count) 
   scratch_.resize(count * frameBytes_);
   std::memcpy(scratch_.data(), frames, scratch_.size());
   return AddFrames(scratch_.data(), count);
+}
+
+void LoudnessMeter::Seal() {
+  if (sealed_) return;
+  sealed_ = true;
+  // The least libebur128 takes: its buffer shrinks to one channel at 16 Hz; the gating blocks
+  // measured so far stay as they are.
+  static_cast<void>(ebur128_change_parameters(state_->st, 1, 16));
+  std::vector<std::uint8_t>().swap(partial_);
+  std::vector<std::uint8_t>().swap(scratch_);
 }
 
 Loudness LoudnessMeter::Measure() const {

@@ -48,6 +48,11 @@ class LoudnessMeter {
   Loudness Measure() const;
   bool failed() const { return failed_; }
 
+  // Done adding: gives back what only adding needs (libebur128's buffer of the last 400 ms,
+  // some 280 KB for stereo at 44.1 kHz) and keeps what Measure and MeasureAlbum read, its
+  // gating blocks (about 1 MB per hour of sound). Add fails from now on.
+  void Seal();
+
   // The meters of an album's tracks, none of them still being fed: their loudness taken
   // together (libebur128 combines the states), and the largest track peak.
   friend Loudness MeasureAlbum(std::span<const LoudnessMeter* const> tracks);
@@ -66,6 +71,7 @@ class LoudnessMeter {
   std::vector<std::uint8_t> partial_;  // the start of a sample frame cut by the last call
   std::vector<std::uint8_t> scratch_;  // frames converted or aligned for libebur128
   bool failed_ = false;
+  bool sealed_ = false;
 };
 
 Loudness MeasureAlbum(std::span<const LoudnessMeter* const> tracks);

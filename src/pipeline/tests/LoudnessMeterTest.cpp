@@ -263,6 +263,15 @@ TEST(LoudnessMeter, AlbumOfThreeTracksAgreesWithLoudgain) {
   }
   const Loudness all = MeasureAlbum(album);
   ASSERT_TRUE(all.integratedLufs);
+  // Sealed, as a batch keeps them for the album: the same values, nothing more added.
+  for (LoudnessMeter& m : meters) {
+    const Loudness before = m.Measure();
+    m.Seal();
+    EXPECT_EQ(m.Measure().integratedLufs, before.integratedLufs);
+    EXPECT_EQ(m.Measure().truePeak, before.truePeak);
+    EXPECT_FALSE(m.Add(std::vector<std::uint8_t>(4096, 0x40)));
+  }
+  EXPECT_EQ(MeasureAlbum(album).integratedLufs, all.integratedLufs);
   EXPECT_NEAR(ReplayGainDb(*all.integratedLufs), expected[3].gain, 0.1);
   EXPECT_NEAR(all.truePeak, expected[3].peak, 0.000002);
   double peak = 0;
