@@ -24,6 +24,19 @@ void InputLayout(const WavFormat& input, AVChannelLayout* layout) {
   av_channel_layout_default(layout, input.channels);
 }
 
+AVSampleFormat InputFormat(const WavFormat& input) {
+  if (input.floatSamples) return AV_SAMPLE_FMT_FLT;
+  switch (input.bitsPerSample) {
+    case 8:
+      return AV_SAMPLE_FMT_U8;
+    case 24:  // unpacked to 32 bits first
+    case 32:
+      return AV_SAMPLE_FMT_S32;
+    default:
+      return AV_SAMPLE_FMT_S16;
+  }
+}
+
 }  // namespace
 
 Result<FrameFeeder> FrameFeeder::Create(const WavFormat& input, const AVCodecContext& encoder) {
@@ -36,7 +49,9 @@ Result<FrameFeeder> FrameFeeder::Create(const WavFormat& input, const AVCodecCon
 
   ff::ChannelLayout inLayout;
   InputLayout(input, inLayout.get());
-  const AVSampleFormat inFormat = input.bitsPerSample == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
+  const AVSampleFormat inFormat = InputFormat(input);
+  feeder.packed24_ = !input.floatSamples && input.bitsPerSample == 24;
+  feeder.inChannels_ = input.channels;
   ff::ChannelLayout outLayout;
   int err = av_channel_layout_copy(outLayout.get(), &encoder.ch_layout);
   if (err < 0) return FfmpegFailure("cannot set up the resampler", err);
@@ -81,6 +96,18 @@ Status FrameFeeder::Convert(const std::uint8_t* const* in, int frames) {
 
 Status FrameFeeder::Push(const std::uint8_t* interleaved, int frames) {
   if (frames <= 0) return Status::Ok();
+  if (packed24_) {
+    // Each sample's three bytes as the top three of a 32-bit one.
+    const auto count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(inChannels_);
+    unpacked_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t* p = interleaved + 3 * i;
+      unpacked_[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 8 |
+                                               static_cast<std::uint32_t>(p[1]) << 16 |
+                                               static_cast<std::uint32_t>(p[2]) << 24);
+    }
+    interleaved = reinterpret_cast<const std::uint8_t*>(unpacked_.data());
+  }
   const std::uint8_t* planes[1] = {interleaved};
   return Convert(planes, frames);
 }

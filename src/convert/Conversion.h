@@ -12,10 +12,11 @@ class OutputRegistry;
 
 // The output formats; what each is and how it is written is its entry in the format table
 // (OutputFormats.h).
-enum class OutputFormat { Mp3, Wav, Wma, Ogg, Aac, Mp2 };
+enum class OutputFormat { Mp3, Wav, Wma, Ogg, Aac, Mp2, Flac, Opus, Alac };
 
-// How the tag pass writes into an output (by its container), or not at all.
-enum class TagContainer { None, Id3v2, Ogg, Mp4, Asf, Riff };
+// How the tag pass writes into an output (by its container), or not at all. Flac: Vorbis
+// comments and PICTURE blocks of a FLAC file; Opus: Vorbis comments of an Ogg Opus file.
+enum class TagContainer { None, Id3v2, Ogg, Mp4, Asf, Riff, Flac, Opus };
 
 // WMA settings. mode: 0 constant bitrate (cbrKbps), else variable (quality 0..100);
 // channelIndex: 0 mono, 1 stereo, 2 5.1 (written as stereo: the encoder takes at most two).
@@ -24,6 +25,18 @@ struct WmaOptions {
   int cbrKbps = 0;
   int quality = 0;
   int channelIndex = 0;
+};
+
+// FLAC settings: compression level 0 (fastest) to 8 (smallest file).
+struct FlacOptions {
+  int level = 5;
+};
+
+// Opus settings: kbit/s for stereo (more channels get as much per pair), mode 0 VBR,
+// 1 constrained VBR, 2 CBR.
+struct OpusOptions {
+  int kbps = 128;
+  int mode = 0;
 };
 
 // One conversion as a plain value: everything it needs, read from the settings when it was
@@ -36,6 +49,8 @@ struct Conversion {
   OggOptions ogg;
   AacOptions aac;
   WmaOptions wma;
+  FlacOptions flac;
+  OpusOptions opus;
   TagTexts tags;  // the six cells
   TagContainer tagContainer = TagContainer::None;
   bool carryOverTags = true;  // cover and further tags of the source into the output

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace sonvia::convert {
 
@@ -14,6 +15,9 @@ struct ConversionProgress {
   // Called on the conversion's thread after every block, when set before the conversion
   // starts (tests hold a conversion at a known point with it).
   std::function<void(std::uint64_t position)> afterBlock;
+  // Called on the conversion's thread with the finished output's temporary path just before it
+  // is checked, when set (tests damage the output there).
+  std::function<void(const std::string& path)> beforeCheck;
 };
 
 }  // namespace sonvia::convert

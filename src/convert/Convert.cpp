@@ -78,11 +78,12 @@ void FinishTags(const Conversion& c, const DecodeStream& stream, const std::stri
 }
 
 // Why a finished output cannot count as converted; empty when it holds all the sound.
-std::string CheckOutput(const DecodeStream& stream, const std::string& path,
-                        const OutputFormatInfo& format) {
+std::string CheckOutput(const Conversion& c, const DecodeStream& stream, const std::string& path,
+                        const OutputFormatInfo& format, const Written& writer) {
   const double delivered = Seconds(stream, stream.position());
   if (!stream.lengthEstimated() && !DeliveredAllSound(delivered, Seconds(stream, stream.length())))
     return "Die Quelldatei ist kürzer als angegeben (abgeschnitten?).";
+  if (format.check != nullptr) return format.check(c, stream, path, writer);
   if (format.wavFile) {
     if (WavHoldsAllSound(path, stream.position())) return {};
     return "Die Ausgabedatei ist unvollständig (Datenträger voll?).";
@@ -109,7 +110,9 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
     return result;
   }
   if (written.ok) FinishTags(c, stream, temp.path());
-  std::string reason = written.ok ? CheckOutput(stream, temp.path(), format) : written.reason;
+  if (written.ok && progress.beforeCheck) progress.beforeCheck(temp.path());
+  std::string reason =
+      written.ok ? CheckOutput(c, stream, temp.path(), format, written) : written.reason;
   if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
   if (stop.stop_requested()) {
     // A stop during the tag pass or the check: nothing is committed.
@@ -140,7 +143,8 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
 ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std::stop_token stop) {
   Reservation reservation(c);
   const auto stamp = StampOf(c.source);
-  const DecodeOptions options{c.decoderThreads, FormatInfo(c.format).maxChannels};
+  const OutputFormatInfo& info = FormatInfo(c.format);
+  const DecodeOptions options{c.decoderThreads, info.maxChannels, info.depth, info.fixedFormat};
   std::unique_ptr<DecodeStream> stream = stamp ? DecodeStream::Open(c.source, options) : nullptr;
   if (!stream) return Failure("Die Quelldatei kann nicht geöffnet werden.");
   progress.length.store(stream->length(), std::memory_order_relaxed);

@@ -5,6 +5,8 @@
 
 #include "BitrateTables.h"
 #include "EncoderArguments.h"
+#include "FileEncoderWriters.h"
+#include "OutputVerification.h"
 
 namespace sonvia::convert {
 namespace {
@@ -58,6 +60,14 @@ void ConfigureWma(const S& s, Conversion& c) {
   c.wma = {s.rgWMAMode, GeneralKbps(s.cbWMAConstantBitrate), s.JvxSlider3, s.cbWMAChannels};
 }
 
+void ConfigureFlac(const S& s, Conversion& c) {
+  c.flac.level = s.cbFLACLevel;
+}
+
+void ConfigureOpus(const S& s, Conversion& c) {
+  c.opus = {s.seOpusBitrate, s.rgOpusMode};
+}
+
 void ConfigureNothing(const S&, Conversion&) {}
 
 Written WriteWavFile(const Conversion&, DecodeStream& stream, const std::string& path,
@@ -90,6 +100,9 @@ constexpr std::array<FormatExtension, 4> kAacExtensions = {{{".aac", TagContaine
                                                             {".m4a", TagContainer::Mp4},
                                                             {".m4b", TagContainer::Mp4}}};
 constexpr std::array<FormatExtension, 1> kMp2Extensions = {{{".mp2", TagContainer::Id3v2}}};
+constexpr std::array<FormatExtension, 1> kFlacExtensions = {{{".flac", TagContainer::Flac}}};
+constexpr std::array<FormatExtension, 1> kOpusExtensions = {{{".opus", TagContainer::Opus}}};
+constexpr std::array<FormatExtension, 1> kAlacExtensions = {{{".m4a", TagContainer::Mp4}}};
 
 constexpr FormatControls kMp3Controls{&S::rgMP3Mode, 0, &S::cbMP3Bitrate, 2, &S::JvxSlider1, 0, 9};
 constexpr FormatControls kOggControls{
@@ -100,22 +113,43 @@ constexpr FormatControls kAacControls{
     &S::rgAACMode, 1, &S::cbAACAverageBitrate, 0, &S::JvxSlider4, 10, 500};
 constexpr FormatControls kMp2Controls{
     &S::rgMP2Mode, 0, &S::cbMP2ConstantBitrate, 1, &S::JvxSlider5, 1, 99};
+// The bitrate of every Opus mode; no quality scale.
+constexpr FormatControls kOpusControls{
+    &S::rgOpusMode, -1, &S::seOpusBitrate, 0, nullptr, 0, 0, 6, 256};
+
+constexpr auto kCd = SampleDepth::Cd;
+constexpr auto kFull = SampleDepth::Full;
+constexpr auto kLossless = SampleDepth::Lossless;
 
 // The list's order is the format's number: new formats go at the end.
-const std::array<OutputFormatInfo, 6> kFormats = {{
+const std::array<OutputFormatInfo, 9> kFormats = {{
     {OutputFormat::Mp3, 0, "MPEG-1 Audio Layer 3 (MP3)", "mp3", Routine::Mp3, 1, kMp3Extensions,
-     nullptr, BitrateTable::General, ConfigureMp3, WriteMp3, 2, true, false, false, &kMp3Controls},
+     nullptr, BitrateTable::General, ConfigureMp3, WriteMp3, 2, true, false, false, &kMp3Controls,
+     kFull, false, nullptr},
     {OutputFormat::Wav, 1, "WAVE (WAV)", "wav", Routine::Wav, 0, kWavExtensions, nullptr,
-     BitrateTable::General, ConfigureNothing, WriteWavFile, 0, false, true, true, nullptr},
+     BitrateTable::General, ConfigureNothing, WriteWavFile, 0, false, true, true, nullptr, kCd,
+     false, nullptr},
     {OutputFormat::Wma, 2, "Windows Media Audio (WMA)", "wma", Routine::Wma, 3, kWmaExtensions,
-     nullptr, BitrateTable::General, ConfigureWma, WriteWma, 0, false, false, false, &kWmaControls},
+     nullptr, BitrateTable::General, ConfigureWma, WriteWma, 0, false, false, false, &kWmaControls,
+     kFull, false, nullptr},
     {OutputFormat::Ogg, 3, "Vorbis OGG (OGG)", "ogg", Routine::Ogg, 2, kOggExtensions, nullptr,
-     BitrateTable::General, ConfigureOgg, WriteOgg, 0, false, false, false, &kOggControls},
+     BitrateTable::General, ConfigureOgg, WriteOgg, 0, false, false, false, &kOggControls, kFull,
+     false, nullptr},
     {OutputFormat::Aac, 4, "Advanced Audio Codec (AAC)", "aac", Routine::Aac, 4, kAacExtensions,
      &S::cbAACOutFormat, BitrateTable::General, ConfigureAac, WriteAac, 0, false, false, false,
-     &kAacControls},
+     &kAacControls, kFull, false, nullptr},
     {OutputFormat::Mp2, 5, "MPEG-1 Audio Layer 2 (MP2)", "mp2", Routine::Mp3, -1, kMp2Extensions,
-     nullptr, BitrateTable::Mp2, ConfigureMp2, WriteMp3, 2, true, false, false, &kMp2Controls},
+     nullptr, BitrateTable::Mp2, ConfigureMp2, WriteMp3, 2, true, false, false, &kMp2Controls,
+     kFull, false, nullptr},
+    {OutputFormat::Flac, 6, "Free Lossless Audio Codec (FLAC)", "flac", Routine::None, 6,
+     kFlacExtensions, nullptr, BitrateTable::General, ConfigureFlac, WriteFlac, 8, false, false,
+     false, nullptr, kLossless, true, VerifyFlac},
+    {OutputFormat::Opus, 7, "Opus (OPUS)", "opus", Routine::None, 7, kOpusExtensions, nullptr,
+     BitrateTable::Kbps, ConfigureOpus, WriteOpus, 8, false, false, false, &kOpusControls, kFull,
+     false, CheckOpusLength},
+    {OutputFormat::Alac, 8, "Apple Lossless (ALAC)", "alac", Routine::None, 0, kAlacExtensions,
+     nullptr, BitrateTable::General, ConfigureNothing, WriteAlac, 8, false, false, false, nullptr,
+     kLossless, true, VerifyAlac},
 }};
 
 std::string Lower(std::string_view text) {
@@ -170,6 +204,7 @@ TagContainer TagsOf(const OutputFormatInfo& format, const EncoderSettings& setti
 }
 
 int FormatBitrate(const OutputFormatInfo& format, int index) {
+  if (format.bitrates == BitrateTable::Kbps) return index;
   return BitrateFromIndex(index, format.bitrates == BitrateTable::Mp2);
 }
 

@@ -17,6 +17,7 @@ struct PcmFormat {
   std::uint16_t channels = 0;
   std::uint32_t rate = 0;
   std::uint16_t bitsPerSample = 16;
+  bool floatSamples = false;  // 32-bit float
 };
 
 // An outside encoder program reading a WAV stream on its standard input. Started directly (no
