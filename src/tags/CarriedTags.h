@@ -28,8 +28,9 @@ struct CarriedTags {
 CarriedTags ReadCarriedTags(const std::string& sourcePath);
 
 // Adds them to a finished, closed output, chosen by its extension (".mp3" and ".mp2": ID3v2
-// APIC, TPE2, TPOS, TCOM, keeping the file's ID3v2 version; ".ogg": METADATA_BLOCK_PICTURE
-// and the comments ALBUMARTIST, DISCNUMBER, COMPOSER; ".mp4", ".m4a", ".m4b": covr, aART,
+// APIC, TPE2, TPOS, TCOM, keeping the file's ID3v2 version; ".ogg" and ".opus":
+// METADATA_BLOCK_PICTURE and the comments ALBUMARTIST, DISCNUMBER, COMPOSER; ".flac": a PICTURE
+// block and the same comments; ".mp4", ".m4a", ".m4b": covr, aART,
 // disk, ©wrt; ".wma": WM/Picture, WM/AlbumArtist, WM/PartOfSet, WM/Composer; ".wav", ".aac":
 // nothing, true). Empty texts are not written. The tags already in the output stay as they
 // are (ID3v2 frames byte for byte; an ID3v2.2, unsynchronised or extended-header tag is not

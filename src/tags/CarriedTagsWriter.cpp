@@ -1,6 +1,9 @@
 #include <taglib/asffile.h>
+#include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/mp4file.h>
+#include <taglib/opusfile.h>
 #include <taglib/vorbisfile.h>
 
 #include <exception>
@@ -38,26 +41,49 @@ bool EditId3v2(tags::FdStream& stream, const CarriedTags& carried) {
   return tags::PutId3v2Frames(stream, *tag, frames);
 }
 
-bool EditVorbis(tags::FdStream& stream, const CarriedTags& carried) {
-  TagLib::Ogg::Vorbis::File file(&stream, false);
-  TagLib::Ogg::XiphComment* comment = file.isValid() ? file.tag() : nullptr;
-  if (comment == nullptr) return false;
-  if (const auto& cover = carried.cover) {
-    auto picture = std::make_unique<TagLib::FLAC::Picture>();
-    picture->setMimeType(tags::FromUtf8(cover->mimeType));
-    picture->setDescription(tags::FromUtf8(cover->description));
-    picture->setType(
-        static_cast<TagLib::FLAC::Picture::Type>(tags::ValidPictureType(cover->pictureType)));
-    picture->setData(Bytes(cover->data));
-    comment->removeAllPictures();
-    comment->addPicture(picture.release());
-  }
+TagLib::FLAC::Picture* NewFlacPicture(const CoverPicture& cover) {
+  auto picture = std::make_unique<TagLib::FLAC::Picture>();
+  picture->setMimeType(tags::FromUtf8(cover.mimeType));
+  picture->setDescription(tags::FromUtf8(cover.description));
+  picture->setType(
+      static_cast<TagLib::FLAC::Picture::Type>(tags::ValidPictureType(cover.pictureType)));
+  picture->setData(Bytes(cover.data));
+  return picture.release();
+}
+
+void AddComments(TagLib::Ogg::XiphComment& comment, const CarriedTags& carried) {
   const std::pair<const char*, const std::string*> texts[] = {{"ALBUMARTIST", &carried.albumArtist},
                                                               {"DISCNUMBER", &carried.discNumber},
                                                               {"COMPOSER", &carried.composer}};
   for (const auto& [key, text] : texts) {
-    if (!text->empty()) comment->addField(key, tags::FromUtf8(*text), true);
+    if (!text->empty()) comment.addField(key, tags::FromUtf8(*text), true);
   }
+}
+
+// Ogg Vorbis and Ogg Opus: the picture as METADATA_BLOCK_PICTURE in the comments.
+template <typename OggFile>
+bool EditOgg(tags::FdStream& stream, const CarriedTags& carried) {
+  OggFile file(&stream, false);
+  TagLib::Ogg::XiphComment* comment = file.isValid() ? file.tag() : nullptr;
+  if (comment == nullptr) return false;
+  if (carried.cover) {
+    comment->removeAllPictures();
+    comment->addPicture(NewFlacPicture(*carried.cover));
+  }
+  AddComments(*comment, carried);
+  return file.save();
+}
+
+// FLAC: the picture as a PICTURE block, the texts in the Vorbis comments.
+bool EditFlac(tags::FdStream& stream, const CarriedTags& carried) {
+  TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+  TagLib::Ogg::XiphComment* comment = file.isValid() ? file.xiphComment(true) : nullptr;
+  if (comment == nullptr) return false;
+  if (carried.cover) {
+    file.removePictures();
+    file.addPicture(NewFlacPicture(*carried.cover));
+  }
+  AddComments(*comment, carried);
   return file.save();
 }
 
@@ -133,7 +159,9 @@ bool EditAsf(tags::FdStream& stream, const CarriedTags& carried) {
 // The editor for an output type; nullptr for a type that takes none.
 Editor EditorFor(const std::string& ext) {
   if (ext == ".mp3" || ext == ".mp2") return EditId3v2;
-  if (ext == ".ogg") return EditVorbis;
+  if (ext == ".ogg") return EditOgg<TagLib::Ogg::Vorbis::File>;
+  if (ext == ".opus") return EditOgg<TagLib::Ogg::Opus::File>;
+  if (ext == ".flac") return EditFlac;
   if (ext == ".mp4" || ext == ".m4a" || ext == ".m4b") return EditMp4;
   if (ext == ".wma") return EditAsf;
   return nullptr;

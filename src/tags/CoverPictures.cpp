@@ -10,6 +10,7 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 
@@ -95,6 +96,8 @@ std::vector<CoverPicture> PicturesIn(TagLib::File& file) {
     if (flac->hasXiphComment()) FromXiph(out, flac->xiphComment()->pictureList());
   } else if (auto* vorbis = dynamic_cast<Ogg::Vorbis::File*>(&file)) {
     FromXiph(out, vorbis->tag()->pictureList());
+  } else if (auto* opus = dynamic_cast<Ogg::Opus::File*>(&file)) {
+    FromXiph(out, opus->tag()->pictureList());
   } else if (auto* wav = dynamic_cast<RIFF::WAV::File*>(&file)) {
     if (wav->hasID3v2Tag()) FromId3v2(out, wav->ID3v2Tag());
   } else if (auto* aiff = dynamic_cast<RIFF::AIFF::File*>(&file)) {

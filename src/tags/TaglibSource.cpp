@@ -8,6 +8,7 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 
@@ -32,6 +33,7 @@ std::unique_ptr<TagLib::File> Construct(const std::string& ext, TagLib::IOStream
   if (ext == ".mpc") return std::make_unique<MPC::File>(stream, false);
   if (ext == ".ape") return std::make_unique<APE::File>(stream, false);
   if (ext == ".ogg") return std::make_unique<Ogg::Vorbis::File>(stream, false);
+  if (ext == ".opus") return std::make_unique<Ogg::Opus::File>(stream, false);
   if (ext == ".wma") {
     if (!AsfCountsFit(*stream)) return nullptr;
     return std::make_unique<ASF::File>(stream, false);

@@ -103,6 +103,39 @@ TEST(CarriedTagsWriteTest, EveryOutputKindCarriesTheTagsAndKeepsTheEncodersTagsA
   }
 }
 
+// The in-process writers' outputs as FFmpeg's muxers leave them, with the six cells as their
+// Vorbis comments: FLAC gets a PICTURE block, Ogg Opus a METADATA_BLOCK_PICTURE comment.
+TEST(CarriedTagsWriteTest, FlacAndOpusOutputsCarryTheTagsAndKeepTheirCommentsAndAudio) {
+  const TempDir dir;
+  const Bytes jpg = testing::PictureBytes(dir, "jpg");
+  const CarriedTags carried = Carried(jpg);
+  const testing::SixTexts texts;
+  for (const auto& [name, codec] :
+       {std::pair{"made.flac", "flac"}, std::pair{"made.opus", "libopus"}}) {
+    std::vector<std::string> options = {"-c:a", codec};
+    for (const std::string& o : testing::FfmpegMetadata(texts))
+      options.push_back(o);
+    const std::string path = testing::MakeWithFfmpeg(dir, name, options);
+    const Before before = Look(path);
+    ASSERT_FALSE(before.pcm.empty()) << name;
+    ASSERT_TRUE(WriteCarriedTags(path, carried)) << name;
+    const CarriedTags back = ReadCarriedTags(path);
+    EXPECT_EQ(back.albumArtist, carried.albumArtist) << name;
+    EXPECT_EQ(back.discNumber, carried.discNumber) << name;
+    EXPECT_EQ(back.composer, carried.composer) << name;
+    ASSERT_TRUE(back.cover) << name;
+    EXPECT_EQ(back.cover->data, jpg) << name;
+    EXPECT_EQ(back.cover->description, "Vorderseite") << name;
+    std::map<std::string, std::string> probed = testing::ProbeTags(path);
+    EXPECT_EQ(probed["album_artist"], carried.albumArtist) << name;
+    EXPECT_EQ(probed["composer"], carried.composer) << name;
+    for (const auto& [key, value] : before.probed)
+      EXPECT_EQ(probed[key], value) << name << " " << key;
+    EXPECT_EQ(test::FfmpegPcm(path, "s16le"), before.pcm) << name;
+  }
+  EXPECT_EQ(testing::AttachedPicture(dir.PathOf("made.flac")), jpg);
+}
+
 TEST(CarriedTagsWriteTest, Id3v2OutputsKeepTheirVersionFramesAndEverythingBehindTheTag) {
   const TempDir dir;
   const CarriedTags carried = Carried(testing::PictureBytes(dir, "jpg"));
