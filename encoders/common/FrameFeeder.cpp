@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -60,6 +61,11 @@ Result<FrameFeeder> FrameFeeder::Create(const WavFormat& input, const AVCodecCon
                             inLayout.get(), inFormat, input.sampleRate, 0, nullptr);
   feeder.swr_.reset(swr);
   if (err < 0) return FfmpegFailure("cannot set up the resampler", err);
+  // An encoder of 16-bit samples gets more bits than that dithered, not cut off.
+  const bool reduced = av_get_bytes_per_sample(encoder.sample_fmt) == 2 &&
+                       (input.floatSamples || input.bitsPerSample > 16);
+  if (reduced && (err = av_opt_set(swr, "dither_method", "triangular", 0)) < 0)
+    return FfmpegFailure("cannot set up the resampler", err);
   if ((err = swr_init(swr)) < 0) return FfmpegFailure("cannot set up the resampler", err);
 
   feeder.fifo_.reset(av_audio_fifo_alloc(encoder.sample_fmt, encoder.ch_layout.nb_channels,

@@ -12,7 +12,8 @@ Ohne weitere Angaben gilt settings.ini im aktuellen Ordner.
 
 Einstellungen:
       --settings DATEI      diese Einstellungsdatei statt ./settings.ini
-  -f, --format FORMAT       mp3, wav, wma, ogg, aac oder mp2 (Vorgabe: mp3)
+  -f, --format FORMAT       mp3, wav, wma, ogg, aac, mp2, flac, opus oder alac (Vorgabe: mp3);
+                            flac und alac verlustfrei und Sample für Sample geprüft
   -o, --output ORDNER       Ausgabeordner (Vorgabe: DefaultOutDir der Einstellungen);
                             ein fehlender Ordner wird angelegt, wenn sein Elternordner besteht
       --beside-source       jede Ausgabedatei neben ihre Quelldatei ("[Eingabeverzeichnis]")
@@ -22,10 +23,14 @@ Einstellungen:
                             [Interpret] [Titel] [Album] [Jahr] [Genre] [Track-Nr]
       --keep-names          Namen wie die Quelldateien
   -b, --bitrate KBIT        Bitrate für das gewählte Format (der nächste Listenwert; MP3 und
-                            Ogg konstant, AAC durchschnittlich, WMA und MP2 konstant)
+                            Ogg konstant, AAC durchschnittlich, WMA und MP2 konstant; Opus
+                            6-256 im eingestellten Modus)
   -q, --quality N           Qualität für das gewählte Format (variable Bitrate): MP3 0-9,
                             Ogg 0-100, WMA 0-100, AAC 10-500, MP2 1-99
       --aac-container TYP   aac, mp4, m4a oder m4b
+      --flac-level N        FLAC-Kompressionsstufe 0-8 (Vorgabe 5)
+      --opus-bitrate KBIT   Opus-Bitrate 6-256 für Stereo (Vorgabe 128)
+      --opus-mode MODUS     vbr, cvbr oder cbr (Vorgabe vbr)
       --tag FELD=WERT       ein Tag für alle Dateien setzen; FELD: artist, title, album,
                             genre, year, track (mehrfach möglich)
       --no-carry-over       nur die sechs Tags schreiben, kein Cover und keine weiteren Tags

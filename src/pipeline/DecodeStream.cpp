@@ -298,6 +298,10 @@ bool DecodeStream::ConfigureResampler(const AVFrame& frame) {
   }
   swr_.reset(raw);
   if (dither_ && av_opt_set(raw, "dither_method", "triangular", 0) < 0) return false;
+  if (inLayout.get()->order == AV_CHANNEL_ORDER_UNSPEC &&
+      inLayout.channels() != outLayout_.channels() && !SpreadToStereo(inLayout.channels())) {
+    return false;
+  }
   if (swr_init(raw) < 0) {
     swr_.reset();
     return false;
@@ -306,6 +310,19 @@ bool DecodeStream::ConfigureResampler(const AVFrame& frame) {
   swrInRate_ = frame.sample_rate;
   swrInLayout_.Assign(frame.ch_layout);
   return true;
+}
+
+// Channels that name no speakers, more than stereo holds: the even ones to the left, the odd
+// ones to the right, each side's share equal.
+bool DecodeStream::SpreadToStereo(int inChannels) {
+  if (outLayout_.channels() != 2) return false;
+  const auto in = static_cast<std::size_t>(inChannels);
+  std::vector<double> matrix(2 * in, 0.0);
+  const double left = 1.0 / static_cast<double>((in + 1) / 2);
+  const double right = 1.0 / static_cast<double>(std::max<std::size_t>(1, in / 2));
+  for (std::size_t c = 0; c < in; ++c)
+    matrix[(c % 2) * in + c] = c % 2 == 0 ? left : right;
+  return swr_set_matrix(swr_.get(), matrix.data(), inChannels) >= 0;
 }
 
 void DecodeStream::FlushResampler() {

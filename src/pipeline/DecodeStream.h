@@ -85,6 +85,7 @@ class DecodeStream {
   void AppendPackedS24(const std::int32_t* samples, std::size_t count);
   void AppendBytes(const std::uint8_t* data, std::size_t size);
   bool ConfigureResampler(const AVFrame& frame);
+  bool SpreadToStereo(int inChannels);
   void FlushResampler();
   void AppendConverted(const std::uint8_t** in, int inSamples);
   std::size_t PendingBytes() const { return pendingEnd_ - pendingBegin_; }
