@@ -2,9 +2,10 @@
 // the ffmpeg tool (and the encoder programs), and prints audio seconds per wall second.
 // "batch" converts fifteen two-minute FLAC sources at once (conversions at once: automatic, and
 // then one) against the same fifteen ffmpeg pipelines run side by side with xargs -P.
-// "many" converts 1,000 and then 10,000 copies of a 0.1-second WAV source to WAV and prints
-// files per second (the time of adding them is not counted).
-// Usage: bench_convert [wav|mp3|ogg|aac|batch|many|all] [minutes]
+// "many" converts 1,000 and then 10,000 copies (or the counts given) of a 0.1-second WAV source
+// to WAV through the window and through sonvia-convert, and prints files per second and the
+// window's longest pause (the time of adding them is not counted).
+// Usage: bench_convert [wav|mp3|ogg|aac|batch|all] [minutes] | bench_convert many [COUNT...]
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -16,13 +17,17 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include "BatchTypes.h"
 #include "RadioGroup.h"
 #include "ScriptedPlatform.h"
 #include "SonviaWindows.h"
+#include "TForm1.h"
 
 namespace {
 
@@ -98,29 +103,83 @@ double ReferenceBatch(const QString& listFile, const QString& out, const QString
   });
 }
 
-void RunManyFilesBenchmarks(sonvia::SonviaWindows& w, const QString& dir) {
+// The longest time the window's thread went without handling its events while work ran.
+class PauseMeter {
+ public:
+  PauseMeter() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      longest_ = std::max(longest_, sinceTick_.elapsed());
+      sinceTick_.start();
+    });
+  }
+  void Start() {
+    longest_ = 0;
+    sinceTick_.start();
+    timer_.start();
+  }
+  qint64 StopMs() {
+    timer_.stop();
+    return longest_;
+  }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer sinceTick_;
+  qint64 longest_ = 0;
+};
+
+void RunManyFilesBenchmarks(sonvia::SonviaWindows& w, const QString& dir,
+                            const std::vector<int>& counts) {
   const QString one = MakeSource(dir, "short.wav", 0, "-t 0.1 -c:a pcm_s16le");
-  for (int count : {1000, 10000}) {
+  for (int count : counts) {
     const QString in = dir + QStringLiteral("/many-in-%1").arg(count);
     const QString out = dir + QStringLiteral("/many-out-%1").arg(count);
+    const QString cliOut = dir + QStringLiteral("/many-cli-%1").arg(count);
     QDir().mkpath(in);
     QDir().mkpath(out);
+    QDir().mkpath(cliOut);
     QStringList sources;
     for (int i = 0; i < count; ++i) {
-      sources << in + QStringLiteral("/s%1.wav").arg(i, 5, 10, QLatin1Char('0'));
+      sources << in + QStringLiteral("/s%1.wav").arg(i, 6, 10, QLatin1Char('0'));
       QFile::copy(one, sources.back());
     }
     w.form1->OutDir->setText(out);
     w.form1->cbFormat->setCurrentIndex(1);
     w.form2->seParallelJobs->setValue(0);
+    // Without syncing each output to the disk first (what that costs).
+    w.form1->adjustBatchForTests = [](sonvia::convert::BatchOptions& o) { o.sync = false; };
     w.form1->AddFiles(sources);
+    const double unsynced = Seconds([&] {
+      w.form1->BitBtn1->click();
+      return true;
+    });
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    w.form1->adjustBatchForTests = {};
+    w.form1->AddFiles(sources);
+    PauseMeter pauses;
+    pauses.Start();
     const double seconds = Seconds([&] {
       w.form1->BitBtn1->click();
       return true;
     });
-    std::printf("%5d short WAV sources -> WAV: %.2f s, %.0f files per second\n", count, seconds,
-                count / seconds);
+    const qint64 longest = pauses.StopMs();
+    const double cli = Seconds([&] {
+      return RunShell(QStringLiteral("'%1/sonvia-convert' --quiet --keep-names -f wav -j 0 "
+                                     "-o '%2' '%3'")
+                          .arg(QStringLiteral(SONVIA_BIN_DIR), cliOut, in));
+    });
+    std::printf(
+        "%6d short WAV sources -> WAV: window %.2f s (%.0f files/s, longest pause %lld ms; "
+        "without syncing %.2f s, %.0f files/s), sonvia-convert %.2f s (%.0f files/s), "
+        "window / command line %.2f\n",
+        count, seconds, count / seconds, static_cast<long long>(longest), unsynced,
+        count / unsynced, cli, count / cli, cli / seconds);
     std::fflush(stdout);
+    QDir(in).removeRecursively();
+    QDir(out).removeRecursively();
+    QDir(cliOut).removeRecursively();
   }
 }
 
@@ -196,7 +255,13 @@ int main(int argc, char** argv) {
   w.form2->seParallelJobs->setValue(1);
 
   if (mode == "batch" || mode == "all") RunBatchBenchmarks(w, dir.path());
-  if (mode == "many" || mode == "all") RunManyFilesBenchmarks(w, dir.path());
+  if (mode == "many" || mode == "all") {
+    std::vector<int> counts;
+    for (int i = 2; i < argc; ++i)
+      counts.push_back(std::atoi(argv[i]));
+    if (counts.empty()) counts = {1000, 10000};
+    RunManyFilesBenchmarks(w, dir.path(), counts);
+  }
   if (mode == "batch" || mode == "many") {
     sonvia::InstallPlatform(nullptr);
     return 0;

@@ -3,37 +3,35 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
-#include <functional>
+#include <atomic>
 #include <map>
-#include <memory>
-#include <vector>
+#include <string>
 
-#include "ConversionRunner.h"
-#include "OutputFormats.h"
-#include "OutputRegistry.h"
+#include "Batch.h"
+#include "BatchFrontEnd.h"
 
-// What one batch of the main window keeps while it runs.
-struct BatchState {
-  explicit BatchState(std::function<void()> wake)
-      : registry(std::make_shared<sonvia::convert::OutputRegistry>()), runner(std::move(wake)) {}
+class TForm1;
 
+// What one batch of the main window keeps while it runs: the window's side of the core's batch,
+// whose events it hands to the window.
+struct BatchState : sonvia::convert::BatchFrontEnd {
+  BatchState(TForm1& window, sonvia::convert::BatchOptions options);
+
+  void FewTags(int entry) override;
+  void Started(int entry, const std::string& output) override;
+  void Ended(int entry, const sonvia::convert::EntryResult& result) override;
+  void BatchEnded(const sonvia::convert::BatchSummary&) override {}
+  // From a conversion's thread: one poll of the batch is posted to the window's thread.
+  void Wake() override;
+
+  TForm1& window;
   QStringList sources;             // the entries' texts when the batch started
   QStringList roots;               // the folders they were added from
-  const sonvia::convert::OutputFormatInfo* format = nullptr;
   int jobs = 1;                    // conversions at once
-  int next = 0;                    // the next entry to start
-  int ended = 0;                   // entries that ended
-  bool stopping = false;           // a cancel was seen: nothing more starts
-  QString fatalError;              // an output that could not be created stops the batch
-  std::map<int, QString> outputs;  // the output names of running entries
-  std::vector<int> failed;
+  bool wavFormat = false;          // written by our WAV writer
   std::map<int, QString> reasons;  // why each failed entry failed
-  struct Incomplete {
-    QString name;
-    bool removed;
-  };
-  std::vector<Incomplete> incomplete;  // outputs a cancel cut short
-  QElapsedTimer sinceShown;            // since progress was last shown
-  std::shared_ptr<sonvia::convert::OutputRegistry> registry;
-  sonvia::convert::ConversionRunner runner;  // last: stopped and joined before the rest goes
+  int highestOverall = 0;          // with several at once the overall bar never goes back
+  QElapsedTimer sinceShown;        // since progress was last shown
+  std::atomic<bool> wakePosted{false};
+  sonvia::convert::Batch batch;  // last: stopped and joined before the rest goes
 };

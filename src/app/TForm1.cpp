@@ -27,6 +27,7 @@
 #include "CachedSizeDelegate.h"
 #include "DesignFont.h"
 #include "DesignStyle.h"
+#include "FileListBox.h"
 #include "OutputFormats.h"
 #include "Platform.h"
 #include "SettingsIO.h"
@@ -66,6 +67,7 @@ TForm1::TForm1(QWidget* parent)
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromUtf8(kMainWindowCaption));
   ticker_.setInterval(50);
+  connect(&ticker_, &QTimer::timeout, this, &TForm1::PollBatch);
   setFont(sonvia::DesignFont());
   setFixedSize(633, 521);
   BuildLayout();
@@ -131,7 +133,7 @@ void TForm1::BuildFileGroup() {
   BitBtn4 = Place<QPushButton>(GroupBox1, "BitBtn4", 368, 16, 121, 25, QStringLiteral("Abspielen"));
   BitBtn8 =
       Place<QPushButton>(GroupBox1, "BitBtn8", 488, 16, 121, 25, QStringLiteral("Liste leeren"));
-  FileList = Place<QListWidget>(GroupBox1, "FileList", 8, 48, 601, 161);
+  FileList = Place<FileListBox>(GroupBox1, "FileList", 8, 48, 601, 161);
   FileList->setItemDelegate(new CachedSizeDelegate(FileList));  // owned by the list
   TagGrid = Place<QTableWidget>(GroupBox1, "TagGrid", 8, 48, 601, 161);
   TagGrid->setColumnCount(7);
@@ -251,9 +253,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   if (batchRunning_) {
-    // The running conversion still uses the audio layer: end the batch first, then close.
+    // The running conversions end at once; the window closes when the batch has ended.
     CancelRequested = true;
     closeAfterBatch_ = true;
+    if (batch_) batch_->batch.Cancel();
     event->ignore();
     return;
   }
@@ -292,7 +295,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 void TForm1::BitBtn2Click() {
   CancelRequested = true;
   // Every running conversion stops at once.
-  if (batch_) batch_->runner.StopAll();
+  if (batch_) batch_->batch.Cancel();
 }
 
 void TForm1::BitBtn3Click() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "BatchTypes.h"
 #include "Conversion.h"
 #include "ConversionResult.h"
 #include "EncoderSettings.h"
@@ -142,6 +143,8 @@ class TForm1 : public QWidget {
   // Called on a conversion's thread after each of its blocks, with the entry's index; tests
   // hold a conversion at a known point with it.
   std::function<void(int entry, std::uint64_t position)> afterBlockForTests;
+  // Called with the options of each batch before it starts (tests set the core's seams).
+  std::function<void(sonvia::convert::BatchOptions&)> adjustBatchForTests;
 
   void ShutdownComputer();
   // Starts the audio layer; tests replace it to see a start-up failure.
@@ -162,15 +165,13 @@ class TForm1 : public QWidget {
   void Connect();
   void SetBatchControlsEnabled(bool enabled);
   bool PrepareOutputFolder();
-  QString OutputFolderFor(int index) const;
-  QString OutputPathFor(int index, const QString& folder);
   void RunBatch();
-  void PumpBatch();
-  void StartEntries();
-  bool StartEntry(int index, std::string* refusal);
-  void TakeEndedEntries();
-  void EndEntry(int index, const sonvia::convert::ConversionResult& result);
-  void DeleteSource(int index, const sonvia::convert::ConversionResult& result);
+  sonvia::convert::BatchOptions BatchOptionsFromWindow() const;
+  // Poll of the running batch: ended entries taken, new ones started, progress shown.
+  void PollBatch();
+  void BatchFewTags(int index);
+  void BatchStarted(int index, const std::string& output);
+  void BatchEnded(int index, const sonvia::convert::EntryResult& result);
   void FinishCancel();
   void EndBatch();
   void KeepFailedEntries();
@@ -187,8 +188,8 @@ class TForm1 : public QWidget {
   TForm3* form3_ = nullptr;
   bool audioReady_ = false;
   bool batchRunning_ = false;
-  bool closeAfterBatch_ = false;
-  bool addingFiles_ = false;  // AddFiles is reading tags and handling events
+  bool closeAfterBatch_ = false;  // the window closes once the batch has ended, without a word
+  bool addingFiles_ = false;      // AddFiles is reading tags and handling events
   bool closeAfterAdding_ = false;
   bool shown_ = false;
   struct ShownProgress {
@@ -197,4 +198,5 @@ class TForm1 : public QWidget {
   } shownProgress_;  // the numbers the title and status line show
   QTimer ticker_;    // wakes the batch's loop to show progress
   std::unique_ptr<BatchState> batch_;
+  friend struct BatchState;
 };

@@ -17,12 +17,9 @@
 #include <cstdio>
 
 #include "BatchState.h"
-#include "FileIdentity.h"
 #include "OutputFormats.h"
 #include "OutputNaming.h"
-#include "OutputTree.h"
 #include "Platform.h"
-#include "SourceDeletion.h"
 #include "TForm1.h"
 #include "TForm2.h"
 
@@ -55,6 +52,50 @@ void TForm1::BitBtn1Click() {
   if (closeAfterBatch_) close();
 }
 
+BatchState::BatchState(TForm1& w, cv::BatchOptions options)
+    : window(w),
+      jobs(options.jobs),
+      wavFormat(cv::FormatInfo(options.format).wavFile),
+      batch(std::move(options), *this) {}
+
+void BatchState::FewTags(int entry) {
+  window.BatchFewTags(entry);
+}
+void BatchState::Started(int entry, const std::string& output) {
+  window.BatchStarted(entry, output);
+}
+void BatchState::Ended(int entry, const cv::EntryResult& result) {
+  window.BatchEnded(entry, result);
+}
+void BatchState::Wake() {
+  if (wakePosted.exchange(true)) return;
+  // A posted call ends the window thread's wait for events, in a modal window's loop too.
+  QMetaObject::invokeMethod(
+      &window, [w = &window] { w->PollBatch(); }, Qt::QueuedConnection);
+}
+
+cv::BatchOptions TForm1::BatchOptionsFromWindow() const {
+  cv::BatchOptions o;
+  const cv::OutputFormatInfo* format = cv::FormatAtIndex(cbFormat->currentIndex());
+  o.format = format != nullptr ? format->id : cv::OutputFormats().front().id;
+  o.encoder = CurrentEncoderSettings();
+  o.naming = {form2_->rbNamingMask->isChecked(), form2_->NamingMask->text().toStdString(),
+              form2_->cbWarnIfLessInfo->isChecked()};
+  const QString dir = OutDir->text();
+  // Encoders are given absolute paths whatever the folder field holds.
+  o.outDir = dir == QLatin1String(sonvia::kSourceFolderToken)
+                 ? dir.toStdString()
+                 : QFileInfo(dir).absoluteFilePath().toStdString();
+  o.keepTree = form2_->cbKeepFolderTree->isChecked();
+  o.deleteSource = form2_->cbDeleteAfterConverting->isChecked();
+  o.carryOverTags = form2_->cbCarryOverTags->isChecked();
+  o.jobs = ParallelJobs();
+  o.stopOnUncreatableOutput = true;
+  if (afterBlockForTests) o.afterBlock = afterBlockForTests;
+  if (adjustBatchForTests) adjustBatchForTests(o);
+  return o;
+}
+
 void TForm1::RunBatch() {
   SetBatchControlsEnabled(false);
   CurrentIndex = 0;
@@ -65,190 +106,95 @@ void TForm1::RunBatch() {
     return;
   }
   CancelRequested = false;
-  batch_ = std::make_unique<BatchState>([this] { WakeFromAnyThread(); });
-  BatchState& b = *batch_;
   const int n = FileList->count();
   ProgressBar2->setMaximum(100 * n);
-  b.format = cv::FormatAtIndex(cbFormat->currentIndex());
-  if (b.format == nullptr) b.format = &cv::OutputFormats().front();
-  b.jobs = ParallelJobs();
+  batch_ = std::make_unique<BatchState>(*this, BatchOptionsFromWindow());
+  BatchState& b = *batch_;
   for (int i = 0; i < n; ++i) {
     b.sources << FileList->item(i)->text();
     b.roots << EntryRoot(i);
-    b.registry->AddSource(b.sources.back().toStdString());
+    b.batch.Add({b.sources.back().toStdString(), b.roots.back().toStdString(), TagTexts(i + 1)});
   }
+  b.batch.Start();
   shownProgress_ = {};
   ticker_.start();
-  PumpBatch();
+  PollBatch();
+  while (!b.batch.Done())
+    platform().WaitForEvents();
   ticker_.stop();
-  const QString fatal = b.fatalError;
-  const bool cancelled = b.stopping;
-  if (!fatal.isEmpty()) {
+  const cv::BatchSummary& summary = b.batch.Summary();
+  if (closeAfterBatch_) {
+    // The window is closing: the batch ends without a word.
+    batch_.reset();
+    SetBatchControlsEnabled(true);
+    return;
+  }
+  if (summary.stoppedAt) {
     // The batch stops at this entry; list, marks and title stay as they are.
+    const QString fatal = QString::fromStdString(summary.stopReason);
     batch_.reset();
     SetBatchControlsEnabled(true);
     setWindowTitle(QString::fromUtf8(kMainWindowCaption));
     platform().ShowMessage(fatal, platform().ApplicationTitle(), sonvia::MessageIcon::Error);
     return;
   }
-  if (cancelled) FinishCancel();
+  if (summary.cancelledBatch) FinishCancel();
   EndBatch();
   batch_.reset();
 }
 
-// Runs the batch's loop on the window's thread until every started conversion has ended and
-// no further one may start. The window handles its events meanwhile.
-void TForm1::PumpBatch() {
+void TForm1::PollBatch() {
+  if (!batch_) return;
   BatchState& b = *batch_;
-  StartEntries();
-  while (b.runner.Count() > 0 ||
-         (!b.stopping && b.fatalError.isEmpty() && b.next < b.sources.size())) {
-    platform().WaitForEvents();
-    if (CancelRequested && !b.stopping) {
-      b.stopping = true;
-      b.runner.StopAll();
-    }
-    ShowProgress(false);
-    TakeEndedEntries();
-    StartEntries();
-  }
+  b.wakePosted = false;
+  if (CancelRequested && !b.batch.Cancelling()) b.batch.Cancel();
+  b.batch.Poll();
+  if (!batch_) return;
+  ShowProgress(false);
+  // More to start at once: go on after the window has handled its events.
+  if (b.batch.Busy()) b.Wake();
 }
 
-void TForm1::StartEntries() {
-  BatchState& b = *batch_;
-  while (!b.stopping && b.fatalError.isEmpty() && b.next < b.sources.size() &&
-         static_cast<int>(b.runner.Count()) < b.jobs) {
-    const int index = b.next++;
-    cv::ConversionResult refused;
-    if (!StartEntry(index, &refused.reason)) EndEntry(index, refused);
-    if (CancelRequested && !b.stopping) {
-      b.stopping = true;
-      b.runner.StopAll();
-    }
-  }
+void TForm1::BatchFewTags(int index) {
+  platform().RestoreIfMinimised();
+  platform().ShowMessage(QString::fromStdString(sonvia::FewTagsNote(index + 1, "\r")),
+                         QStringLiteral("Information"), sonvia::MessageIcon::Information);
 }
 
-bool TForm1::StartEntry(int index, std::string* refusal) {
-  BatchState& b = *batch_;
+void TForm1::BatchStarted(int index, const std::string& output) {
   CurrentIndex = index;
-  const QString folder = OutputFolderFor(index);
-  const QString output = OutputPathFor(index, folder);  // may show the warning box
-  CurrentOutputFile = output;
-  const std::string base =
-      sonvia::OutputFolder(OutDir->text().toStdString(), b.sources[index].toStdString());
-  // Whatever the mask, the tags and the tree say, nothing is written outside the output folder.
-  if (!sonvia::LiesInside(base, output.toStdString())) {
-    *refusal = "Der Name der Ausgabedatei führt aus dem Ausgabeordner hinaus.";
-    return false;
-  }
-  // The source's folders below the one it was added from, made as needed inside the output
-  // folder (never by a tag: only the tree's own folders are made).
-  if (folder.toStdString() != base) {
-    if (auto error = cv::MakeFoldersInside(base, folder.toStdString())) {
-      *refusal = *error;
-      return false;
-    }
-  }
-  // Never over a source of this batch; " (2)"... when an earlier entry has the name.
-  const auto reserved = b.registry->Reserve(output.toStdString());
-  if (!reserved) {
-    *refusal = "Die Ausgabedatei wäre eine der Quelldateien.";
-    return false;
-  }
-  cv::Conversion conversion =
-      MakeConversion(b.format->id, b.sources[index], QString::fromStdString(*reserved));
-  conversion.registry = b.registry;
-  conversion.decoderThreads =
-      cv::DecoderThreadsFor(std::min(b.jobs, static_cast<int>(b.sources.size())));
-  std::function<void(std::uint64_t)> hook;
-  if (afterBlockForTests) {
-    hook = [this, index](std::uint64_t position) { afterBlockForTests(index, position); };
-  }
-  b.outputs[index] = QString::fromStdString(*reserved);
-  b.runner.Start(index, std::move(conversion), std::move(hook));
-  return true;
+  CurrentOutputFile = QString::fromStdString(output);
 }
 
-QString TForm1::OutputFolderFor(int i) const {
-  const std::string outDir = OutDir->text().toStdString();
-  const std::string source = batch_->sources[i].toStdString();
-  const std::string folder = sonvia::OutputFolder(outDir, source);
-  // Beside each source the tree is kept anyway.
-  if (!form2_->cbKeepFolderTree->isChecked() || outDir == sonvia::kSourceFolderToken) {
-    return QString::fromStdString(folder);
-  }
-  return QString::fromStdString(
-      cv::TreeOutputFolder(folder, batch_->roots[i].toStdString(), source));
-}
-
-QString TForm1::OutputPathFor(int i, const QString& folder) {
-  const std::string source = batch_->sources[i].toStdString();
-  const sonvia::NamingRules rules{form2_->rbNamingMask->isChecked(),
-                                  form2_->NamingMask->text().toStdString(),
-                                  form2_->cbWarnIfLessInfo->isChecked()};
-  const std::string ext = cv::ExtensionOf(*batch_->format, CurrentEncoderSettings());
-  const sonvia::OutputName name =
-      sonvia::NameOutput(rules, folder.toStdString(), source, TagTexts(i + 1), ext);
-  if (name.fellBack) {
-    platform().RestoreIfMinimised();
-    platform().ShowMessage(QString::fromStdString(sonvia::FewTagsNote(i + 1, "\r")),
-                           QStringLiteral("Information"), sonvia::MessageIcon::Information);
-  }
-  return QString::fromStdString(name.path);
-}
-
-void TForm1::TakeEndedEntries() {
-  for (const auto& finished : batch_->runner.TakeFinished())
-    EndEntry(finished.id, finished.result);
-}
-
-void TForm1::EndEntry(int index, const cv::ConversionResult& result) {
+void TForm1::BatchEnded(int index, const cv::EntryResult& result) {
   BatchState& b = *batch_;
-  ++b.ended;
-  const QString output = b.outputs[index];
-  b.outputs.erase(index);
-  if (result.outputNotCreated && b.format->uncreatableStopsBatch) {
-    // The WAV writer's output cannot be created: the batch stops, this entry stays unmarked.
-    if (b.fatalError.isEmpty()) b.fatalError = QString::fromStdString(result.reason);
-    return;
-  }
-  const bool ok = result.outcome != cv::Outcome::Failed;
+  if (result.stopsBatch) return;  // the batch stops here; this entry stays unmarked
+  const bool ok = result.outcome != cv::EntryOutcome::Failed;
   QListWidgetItem* item = FileList->item(index);
   item->setText((ok ? QStringLiteral(" [DONE] ") : QStringLiteral(" [ERROR] ")) + b.sources[index]);
   if (!ok) b.reasons[index] = QString::fromStdString(result.reason);
   Label3->setText(ok ? QStringLiteral("Datei erfolgreich konvertiert.")
                      : QStringLiteral("Es ist ein Fehler aufgetreten!"));
-  shownProgress_ = {};  // the status line shows a result now: progress is written anew
-  if (!ok) b.failed.push_back(index);
-  if (result.outcome == cv::Outcome::Cancelled) {
-    b.incomplete.push_back({QFileInfo(output).fileName(), result.incompleteRemoved});
-  }
-  if (result.converted() && !b.stopping && !CancelRequested &&
-      form2_->cbDeleteAfterConverting->isChecked()) {
-    DeleteSource(index, result);
-  }
-  // The bars: the WAV writer leaves its last values, the encoders go back to 0.
-  if (b.format->wavFile && result.converted()) {
-    SetBars(100, std::min(ProgressBar2->maximum(), b.ended * 100));
+  shownProgress_ = {};     // the status line shows a result now: progress is written anew
+  if (b.jobs > 1) return;  // several at once: the bars only move on
+  // One at a time, as designed: the WAV writer leaves its last values, the encoders go back to 0.
+  const int ended = b.batch.Progress().ended;
+  if (b.wavFormat && result.outcome == cv::EntryOutcome::Converted) {
+    SetBars(100, std::min(ProgressBar2->maximum(), ended * 100));
   } else {
     SetBars(0, 0);
   }
 }
 
-void TForm1::DeleteSource(int index, const cv::ConversionResult& result) {
-  // Only the very file that was converted, never a folder; a failure is ignored.
-  static_cast<void>(cv::DeleteConvertedSource(batch_->sources[index].toStdString(), result.source,
-                                              *batch_->registry));
-}
-
 void TForm1::FinishCancel() {
-  BatchState& b = *batch_;
+  const cv::BatchSummary& summary = batch_->batch.Summary();
   Label3->setText(QStringLiteral("Abbgebrochen"));
-  if (!b.incomplete.empty()) {
+  if (!summary.incomplete.empty()) {
     bool allRemoved = true;
     QString names;
-    for (const auto& file : b.incomplete) {
-      names += QStringLiteral("\"%1\"\r").arg(file.name);
+    for (const auto& file : summary.incomplete) {
+      names +=
+          QStringLiteral("\"%1\"\r").arg(QFileInfo(QString::fromStdString(file.output)).fileName());
       allRemoved = allRemoved && file.removed;
     }
     const QString text = QStringLiteral("Aktion wurde Abbgebrochen. Unvollständige Datei \r") +
@@ -291,14 +237,15 @@ void TForm1::EndBatch() {
 
 QString TForm1::FailureSummary() const {
   const BatchState& b = *batch_;
-  if (b.failed.empty()) return {};
-  const int failed = static_cast<int>(b.failed.size());
+  const cv::BatchSummary& summary = b.batch.Summary();
+  if (summary.failedEntries.empty()) return {};
+  const int failed = static_cast<int>(summary.failedEntries.size());
   QString text =
       QStringLiteral("Vorgang beendet. %1 von %2 Dateien konnten nicht konvertiert werden:")
           .arg(failed)
-          .arg(b.sources.size());
+          .arg(summary.total);
   for (int k = 0; k < failed && k < kFailuresNamed; ++k) {
-    const int index = b.failed[k];
+    const int index = summary.failedEntries[k];
     text += QLatin1Char('\r') + QFileInfo(b.sources[index]).fileName();
     const auto reason = b.reasons.find(index);
     if (reason != b.reasons.end() && !reason->second.isEmpty())
@@ -314,29 +261,23 @@ QString TForm1::FailureSummary() const {
 // all others leave the list.
 void TForm1::KeepFailedEntries() {
   const BatchState& b = *batch_;
+  const std::vector<int>& failed = b.batch.Summary().failedEntries;  // in list order
   std::vector<std::array<QString, 7>> rows;
-  for (int index : b.failed) {
+  for (int index : failed) {
     std::array<QString, 7> row;
     for (int c = 0; c < 7; ++c)
       row[c] = Cell(c, index + 1);
     rows.push_back(row);
   }
-  std::vector<int> order(b.failed.begin(), b.failed.end());
-  std::vector<std::size_t> byIndex(order.size());
-  for (std::size_t k = 0; k < byIndex.size(); ++k)
-    byIndex[k] = k;
-  std::sort(byIndex.begin(), byIndex.end(), [&](auto x, auto y) { return order[x] < order[y]; });
   FileList->clear();
   ResetTagGrid();
   TagGrid->setRowCount(static_cast<int>(rows.size()));
-  int row = 1;
-  for (std::size_t k : byIndex) {
-    auto* item = new QListWidgetItem(b.sources[order[k]]);  // owned by the list once added
-    item->setData(kRootRole, b.roots[order[k]]);
+  for (std::size_t k = 0; k < failed.size(); ++k) {
+    auto* item = new QListWidgetItem(b.sources[failed[k]]);  // owned by the list once added
+    item->setData(kRootRole, b.roots[failed[k]]);
     FileList->addItem(item);
     for (int c = 0; c < 7; ++c)
-      SetCell(c, row, rows[k][c]);
-    ++row;
+      SetCell(c, static_cast<int>(k) + 1, rows[k][c]);
   }
 }
 

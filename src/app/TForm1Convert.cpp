@@ -136,7 +136,7 @@ bool TForm1::RunAndWait(cv::Conversion conversion) {
   shownProgress_ = {};
   const bool wav = cv::FormatInfo(conversion.format).wavFile;
   conversion.decoderThreads = cv::DecoderThreadsFor(1);
-  cv::ConversionRunner runner([this] { WakeFromAnyThread(); });
+  cv::ConversionRunner runner(1, [this] { WakeFromAnyThread(); });
   runner.Start(CurrentIndex, std::move(conversion));
   ticker_.start();
   std::vector<cv::ConversionRunner::Finished> finished;
@@ -187,21 +187,25 @@ void TForm1::ShowProgress(bool force) {
   BatchState& b = *batch_;
   if (!force && b.sinceShown.isValid() && b.sinceShown.elapsed() < kShowEveryMs) return;
   b.sinceShown.start();
-  const auto running = b.runner.Progress();
-  // Finished entries count 100 each; running ones their own percent.
+  const cv::BatchProgress progress = b.batch.Progress();
+  // Ended entries count 100 each; running ones their own percent.
   std::int64_t sum = 0;
-  bool pulled = false;
-  for (const auto& r : running) {
-    if (r.position > 0) pulled = true;
+  const cv::BatchProgress::Running* lowest = nullptr;
+  for (const auto& r : progress.running) {
+    if (r.position == 0) continue;
     sum += std::clamp(Percent(r.position, r.length), 0, 100);
+    if (lowest == nullptr || r.entry < lowest->entry) lowest = &r;
   }
-  if (!pulled) return;  // nothing decoded since the last entry ended: the bars keep their values
-  const cv::ConversionRunner::Running* lowest = nullptr;
-  for (const auto& r : running) {
-    if (r.position > 0 && (lowest == nullptr || r.id < lowest->id)) lowest = &r;
+  // Nothing decoded since the last entry ended: the bars keep their values.
+  if (lowest == nullptr) return;
+  int overall = sonvia::BatchPosition(progress.ended, sum, ProgressBar2->maximum());
+  if (b.jobs > 1) {
+    // Several at once: the overall bar never goes back.
+    overall = std::max(overall, b.highestOverall);
+    b.highestOverall = overall;
   }
   SetPosition(ProgressBar1, Percent(lowest->position, lowest->length));
-  SetPosition(ProgressBar2, sonvia::BatchPosition(b.ended, sum, ProgressBar2->maximum()));
+  SetPosition(ProgressBar2, overall);
   ShowProgressNumbers(ProgressBar1->value(),
                       sonvia::OverallPercent(ProgressBar2->value(), FileList->count()));
 }

@@ -105,6 +105,14 @@ Error SetOpusMode(CliOptions& o, const std::string& v) {
   return std::nullopt;
 }
 
+Error SetExisting(CliOptions& o, const std::string& v) {
+  static constexpr std::array<std::string_view, 4> kModes = {"replace", "skip", "number", "fail"};
+  const auto index = IndexIn(kModes, v);
+  if (!index) return "--existing kennt replace, skip, number und fail, nicht \"" + v + "\".";
+  o.existing = static_cast<convert::ExistingOutputs>(*index);
+  return std::nullopt;
+}
+
 Error AddTag(CliOptions& o, const std::string& v) {
   const std::size_t eq = v.find('=');
   const auto field = eq == std::string::npos ? std::nullopt : IndexIn(kTagFields, v.substr(0, eq));
@@ -136,7 +144,9 @@ const std::vector<OptionRule>& Rules() {
       {"jobs", 'j', true, Number(&CliOptions::jobs, "--jobs", 0, 64)},
       {"delete-source", 0, false, Set(&CliOptions::deleteSource, true)},
       {"keep-source", 0, false, Set(&CliOptions::deleteSource, false)},
-      {"skip-existing", 0, false, Set(&CliOptions::skipExisting, true)},
+      {"skip-existing", 0, false,
+       Set(&CliOptions::existing, std::optional(convert::ExistingOutputs::Skip))},
+      {"existing", 0, true, SetExisting},
       {"dry-run", 0, false, Set(&CliOptions::dryRun, true)},
       {"tag", 0, true, AddTag},
       {"no-carry-over", 0, false, Set(&CliOptions::noCarryOver, true)},

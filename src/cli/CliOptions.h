@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "BatchTypes.h"
 #include "Conversion.h"
 
 namespace sonvia::cli {
@@ -34,7 +35,7 @@ struct CliOptions {
   std::vector<std::pair<int, std::string>> tags;  // tag column (0 artist .. 5 track), text
   bool noCarryOver = false;
   bool keepTree = false;
-  bool skipExisting = false;
+  std::optional<convert::ExistingOutputs> existing;  // --existing, --skip-existing
   bool dryRun = false;
   bool quiet = false;
   bool json = false;

@@ -41,6 +41,8 @@ Ablauf:
       --delete-source       Quelldatei nach erfolgreicher Konvertierung löschen
       --keep-source         Quelldateien behalten, auch wenn die Einstellungen löschen
       --skip-existing       vorhandene Ausgabedateien stehen lassen (sonst ersetzt)
+      --existing ART        vorhandene Ausgabedateien: replace (ersetzen, Vorgabe), skip,
+                            number (neuer Name mit Zähler wie (2)) oder fail (Fehler)
       --dry-run             nur zeigen, welche Datei wohin käme; nichts schreiben
       --from-list DATEI     Pfade zeilenweise aus DATEI lesen ("-": Standardeingabe)
 

@@ -87,6 +87,7 @@ void JsonReport::Note(const EntryInfo& entry, const std::string& text) {
 void JsonReport::Finished(const Totals& t, int exitCode, int signal) {
   JsonObject event;
   event.Add("event", "summary")
+      .Add("total", t.total)
       .Add("converted", t.converted)
       .Add("failed", t.failed)
       .Add("skipped", t.skipped)

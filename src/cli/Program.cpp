@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "AudioLibrary.h"
-#include "Batch.h"
 #include "CliOptions.h"
 #include "HelpText.h"
 #include "InputWalk.h"
 #include "JsonReport.h"
 #include "Naming.h"
+#include "RunLoop.h"
 #include "RunSettings.h"
 #include "SettingValues.h"
 #include "SignalPipe.h"
@@ -109,8 +109,8 @@ int RunProgram(const std::vector<std::string>& args) {
   if (!signals.ok()) return 1;
   InputWalk walk(std::move(*inputs));
   const std::unique_ptr<Report> report = MakeReport(options);
-  Batch batch(settings, walk, *report, signals, options.dryRun);
-  return batch.Run();
+  RunLoop run(settings, walk, *report, signals, options.dryRun);
+  return run.Run();
 }
 
 }  // namespace sonvia::cli

@@ -31,6 +31,7 @@ struct ProgressSnapshot {
 };
 
 struct Totals {
+  int total = 0;  // every source found, started or not, and every input that gave none
   int converted = 0;
   int failed = 0;
   int skipped = 0;

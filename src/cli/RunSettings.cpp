@@ -64,7 +64,7 @@ RunSettings MakeRunSettings(const CliOptions& o, const SettingValues& v) {
   r.deleteSource = o.deleteSource.value_or(v.Flag("cbDeleteAfterConverting"));
   r.jobs = JobsFor(o.jobs.value_or(v.Number("seParallelJobs")));
   r.keepTree = o.keepTree || v.Flag("cbKeepFolderTree");
-  r.skipExisting = o.skipExisting;
+  r.existing = o.existing.value_or(convert::ExistingOutputs::Replace);
   r.carryOverTags = !o.noCarryOver && v.Flag("cbCarryOverTags");
   for (const auto& [column, text] : o.tags)
     r.tags[column] = text;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CliOptions.h"
+#include "BatchTypes.h"
 #include "EncoderSettings.h"
 #include "Naming.h"
 #include "OutputNaming.h"
@@ -20,7 +21,7 @@ struct RunSettings {
   bool deleteSource = false;
   int jobs = 1;
   bool keepTree = false;
-  bool skipExisting = false;
+  convert::ExistingOutputs existing = convert::ExistingOutputs::Replace;
   bool carryOverTags = true;
   std::array<std::optional<std::string>, 6> tags;  // cells the command line sets for every file
 };

@@ -85,8 +85,7 @@ void TextReport::Finished(const Totals& totals, int, int signal) {
     if (signal == 0) Out("Vorgang erfolgreich beendet.");
     return;
   }
-  Out("Vorgang beendet. " + std::to_string(unconverted) + " von " +
-      std::to_string(unconverted + totals.converted + totals.skipped) +
+  Out("Vorgang beendet. " + std::to_string(unconverted) + " von " + std::to_string(totals.total) +
       " Dateien konnten nicht konvertiert werden.");
 }
 

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "EncoderArguments.h"
+#include "FileIdentity.h"
 
 namespace sonvia::convert {
 
@@ -13,6 +15,14 @@ class OutputRegistry;
 // The output formats; what each is and how it is written is its entry in the format table
 // (OutputFormats.h).
 enum class OutputFormat { Mp3, Wav, Wma, Ogg, Aac, Mp2, Flac, Opus, Alac };
+
+// What happens when an output's name is taken by a file that was there before the batch.
+enum class ExistingOutputs {
+  Replace,  // replaced, as designed
+  Skip,     // left alone, the entry skipped
+  Number,   // the output counts up " (2)", " (3)"... past it
+  Fail,     // the entry fails, naming the file in the way
+};
 
 // How the tag pass writes into an output (by its container), or not at all. Flac: Vorbis
 // comments and PICTURE blocks of a FLAC file; Opus: Vorbis comments of an Ogg Opus file.
@@ -43,7 +53,13 @@ struct OpusOptions {
 // made. Carried out by Convert on any thread.
 struct Conversion {
   std::string source;
-  std::string output;  // the final path; the file is written under a temporary name beside it
+  std::string output;     // the final path; the file is written under a temporary name beside it
+  std::string outputKey;  // with a registry: the name reserved there (the resolved output)
+  ExistingOutputs existing = ExistingOutputs::Replace;
+  // Replacing: the file that stood at the output when it was named (lstat), the only one it may
+  // replace; nothing: nothing may be replaced.
+  std::optional<FileIdentity> replaceOnly;
+  bool sync = true;  // the output reaches the disk before it takes its name
   OutputFormat format = OutputFormat::Wav;
   Mp3Options mp3;  // MP3, and MP2 through the Layer II program
   OggOptions ogg;
@@ -56,7 +72,7 @@ struct Conversion {
   bool carryOverTags = true;  // cover and further tags of the source into the output
   int decoderThreads = 0;     // 0: as many as the decoder likes (see DecoderThreadsFor)
   // Shared by the conversions of one batch: sources, reserved and written outputs. Optional;
-  // when set, output must have been reserved there (OutputRegistry::Reserve).
+  // when set, outputKey must have been reserved there (OutputRegistry::Reserve).
   std::shared_ptr<OutputRegistry> registry;
 };
 

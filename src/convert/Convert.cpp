@@ -4,6 +4,7 @@
 
 #include "CarriedTags.h"
 #include "DecodeStream.h"
+#include "Naming.h"
 #include "OutputCheck.h"
 #include "OutputFormats.h"
 #include "OutputRegistry.h"
@@ -27,35 +28,83 @@ ConversionResult Failure(std::string reason, bool notCreated = false) {
 // back unless it was committed.
 class Reservation {
  public:
-  explicit Reservation(const Conversion& c) : registry_(c.registry), path_(c.output) {}
+  explicit Reservation(const Conversion& c)
+      : c_(c), registry_(c.registry), path_(c.output), key_(c.outputKey) {}
   Reservation(const Reservation&) = delete;
   Reservation& operator=(const Reservation&) = delete;
   ~Reservation() {
-    if (registry_ && !committed_) registry_->Release(path_);
+    if (registry_ && !committed_) registry_->Release(key_);
   }
   const std::string& path() const { return path_; }
-  // The output would be the source itself (a batch's registry has checked that already).
-  bool refused(const Conversion& c) const {
-    if (registry_) return registry_->IsSource(path_);
+  // The output would be the source itself (a batch has checked that when it named the entry).
+  bool refused() const {
+    if (registry_) return false;
     const auto out = IdentityOf(path_);
-    return out && out == IdentityOf(c.source);
+    return out && out == IdentityOf(c_.source);
   }
-  OutputRegistry::Commit Commit(const std::string& temp) {
+
+  struct Commit {
+    bool ok = false;
+    int error = 0;  // errno of a failed rename; EEXIST: a file appeared at the name
+    bool wouldReplaceSource = false;
+    std::string path;  // where the output now stands
+    std::optional<FileIdentity> identity;
+  };
+  // Gives the finished output its reserved name, checking once more what stands there now: a
+  // source is never replaced; an output of this batch makes the name count up; of anything
+  // else only the very file that stood there when the entry was named is replaced.
+  Commit Finish(TempOutput& temp) {
     committed_ = true;
-    if (registry_) return registry_->CommitOutput(temp, path_);
-    OutputRegistry::Commit commit;
-    if (std::rename(temp.c_str(), path_.c_str()) != 0) {
-      commit.error = errno;
-      return commit;
+    Commit commit;
+    std::optional<FileIdentity> expected = c_.replaceOnly;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (registry_ && !Rename(commit, expected)) return commit;
+      const TempOutput::Committed done = temp.Commit(path_, expected, c_.sync);
+      if (done.ok) {
+        if (registry_) registry_->Written(c_.outputKey, key_, done.identity);
+        commit.ok = true;
+        commit.path = path_;
+        commit.identity = done.identity;
+        return commit;
+      }
+      if (registry_) registry_->Release(key_);
+      commit.error = done.error;
+      // A file that appeared at the name meanwhile: counted past when counting is asked for.
+      if (done.error != EEXIST || c_.existing != ExistingOutputs::Number || !registry_)
+        return commit;
+      registry_->Refuse(key_);
+      const auto next = registry_->Reserve(c_.outputKey);
+      if (!next) return commit;
+      SetName(*next);
+      expected.reset();
     }
-    commit.ok = true;
-    commit.path = path_;
     return commit;
   }
 
  private:
+  // The name the registry gives at the moment of the commit; false when there is none.
+  bool Rename(Commit& commit, std::optional<FileIdentity>& expected) {
+    const auto name = registry_->CommitName(key_, IdentityOf(path_));
+    if (!name) {
+      registry_->Release(key_);
+      commit.wouldReplaceSource = true;
+      return false;
+    }
+    if (*name != key_) {
+      SetName(*name);
+      expected.reset();
+    }
+    return true;
+  }
+  void SetName(const std::string& key) {
+    path_ = path_.substr(0, path_.size() - FileNameOf(path_).size()) + FileNameOf(key);
+    key_ = key;
+  }
+
+  const Conversion& c_;
   std::shared_ptr<OutputRegistry> registry_;
   std::string path_;
+  std::string key_;
   bool committed_ = false;
 };
 
@@ -65,15 +114,14 @@ double Seconds(const DecodeStream& stream, std::uint64_t bytes) {
 }
 
 // What the encoders leave to be done on the finished file: the true length frame of an MP3 or
-// MP2 (lame writes 4294967295 ms), and the cover and further tags of the source. A failure here
-// leaves the output as the encoder wrote it.
-void FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path) {
+// MP2 (lame writes 4294967295 ms), and the cover and further tags of the source (read when the
+// source was opened). A failure here leaves the output as the encoder wrote it.
+void FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path,
+                const CarriedTags& carried) {
   if (FormatInfo(c.format).lengthFrame) {
     const auto ms = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
     static_cast<void>(SetLengthFrame(path, ms));
   }
-  if (!c.carryOverTags || c.tagContainer == TagContainer::None) return;
-  const CarriedTags carried = ReadCarriedTags(c.source);
   if (!carried.empty()) static_cast<void>(WriteCarriedTags(path, carried));
 }
 
@@ -98,8 +146,8 @@ std::string CheckOutput(const Conversion& c, const DecodeStream& stream, const s
 // Writes the output under its temporary name, finishes its tags, checks it and gives it its
 // final name.
 ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reservation& reservation,
-                                TempOutput& temp, ConversionProgress& progress,
-                                const std::stop_token& stop) {
+                                TempOutput& temp, const CarriedTags& carried,
+                                ConversionProgress& progress, const std::stop_token& stop) {
   ConversionResult result;
   const OutputFormatInfo& format = FormatInfo(c.format);
   const Written written = format.write(c, stream, temp.path(), progress, stop);
@@ -109,7 +157,11 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
     result.incompleteRemoved = temp.Remove();
     return result;
   }
-  if (written.ok) FinishTags(c, stream, temp.path());
+  if (progress.afterWrite) progress.afterWrite(stop);
+  if (written.ok) {
+    FinishTags(c, stream, temp.path(), carried);
+    temp.TakeReplacement();
+  }
   if (written.ok && progress.beforeCheck) progress.beforeCheck(temp.path());
   std::string reason =
       written.ok ? CheckOutput(c, stream, temp.path(), format, written) : written.reason;
@@ -126,15 +178,24 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
     result.incompleteRemoved = temp.Remove();
     return result;
   }
-  const OutputRegistry::Commit commit = reservation.Commit(temp.path());
+  const Reservation::Commit commit = reservation.Finish(temp);
   if (!commit.ok) {
     temp.Remove();
     if (commit.wouldReplaceSource) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
+    if (commit.error == EEXIST) {
+      ConversionResult appeared = Failure("Die Ausgabedatei \"" + reservation.path() +
+                                          "\" ist inzwischen von einem anderen Programm angelegt "
+                                          "worden.");
+      appeared.appearedMeanwhile = true;
+      return appeared;
+    }
+    if (commit.error == ENOENT)
+      return Failure("Der Ausgabeordner ist während der Konvertierung verschoben worden.");
     return Failure(CannotCreateText(reservation.path(), commit.error), true);
   }
-  temp.Release();
   result.outcome = Outcome::Converted;
   result.output = commit.path;
+  result.outputIdentity = commit.identity;
   return result;
 }
 
@@ -152,15 +213,19 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
       std::uint64_t{stream->rate()} * stream->channels() * stream->bitsPerSample() / 8;
   progress.bytesPerSecond.store(bytesPerSecond, std::memory_order_relaxed);
 
-  if (reservation.refused(c)) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
+  if (reservation.refused()) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
   const std::string& target = reservation.path();
   if (PathExists(target) && !IsRegularFile(target))
     return Failure(CannotCreateText(target, EISDIR), true);
   int error = 0;
-  std::optional<TempOutput> temp = TempOutput::Create(target, &error);
+  std::optional<TempOutput> temp =
+      TempOutput::Create(target, FormatInfo(c.format).unnamedOutput, &error);
   if (!temp) return Failure(CannotCreateText(target, error), true);
 
-  ConversionResult result = WriteAndCommit(c, *stream, reservation, *temp, progress, stop);
+  // The source's cover and further tags are read now, while it is the file being decoded.
+  const bool carry = c.carryOverTags && c.tagContainer != TagContainer::None;
+  const CarriedTags carried = carry ? ReadCarriedTags(c.source) : CarriedTags{};
+  ConversionResult result = WriteAndCommit(c, *stream, reservation, *temp, carried, progress, stop);
   result.source = *stamp;
   result.bytesPerSecond = bytesPerSecond;
   return result;

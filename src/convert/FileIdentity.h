@@ -26,6 +26,8 @@ struct FileStamp {
 
 // The identity of what path names (links followed); nothing when it does not exist.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
+// The identity of what stands at path itself (a link as the link); nothing when nothing does.
+std::optional<FileIdentity> LinkIdentityOf(const std::string& path);
 // The stamp of what path names; nothing when it does not exist.
 std::optional<FileStamp> StampOf(const std::string& path);
 // True when path exists as anything (a dangling link counts).

@@ -59,20 +59,22 @@ struct OutputFormatInfo {
   Routine routine;
   int settingsTab;  // the settings dialog's tab for it; -1: the tab shown last
   std::span<const FormatExtension> extensions;
-  int EncoderSettings::*extensionChoice;  // the setting that picks the extension; null: the first
-  BitrateTable bitrates;
+  int EncoderSettings::*extensionChoice = nullptr;  // the setting that picks the extension
+  BitrateTable bitrates = BitrateTable::General;
   // Puts the format's encoder options from the settings into a conversion.
   void (*configure)(const EncoderSettings&, Conversion&);
   WriteFunction write;
-  int maxChannels;   // more channels are mixed down to stereo; 0: every channel is kept
-  bool lengthFrame;  // its encoder writes an ID3v2 length frame to be set to the true length
-  bool wavFile;      // written by our own WAV writer: checked by its header, not demuxed
+  int maxChannels = 0;       // more channels are mixed down to stereo; 0: every channel is kept
+  bool lengthFrame = false;  // its encoder writes an ID3v2 length frame to be set to the truth
+  bool wavFile = false;      // written by our own WAV writer: checked by its header, not demuxed
+  // Written to an unnamed file (which no crash can leave behind) where the file system allows.
+  bool unnamedOutput = false;
   // An output that cannot be created is an error that stops the window's batch, not a failure.
-  bool uncreatableStopsBatch;
-  const FormatControls* controls;  // null: no bitrate or quality to set
-  SampleDepth depth;               // what the decode stream hands its writer
-  bool fixedFormat;                // a source that changes its format mid-stream fails
-  CheckFunction check;             // null: its demuxed length against the sound delivered
+  bool uncreatableStopsBatch = false;
+  const FormatControls* controls = nullptr;  // null: no bitrate or quality to set
+  SampleDepth depth = SampleDepth::Cd;       // what the decode stream hands its writer
+  bool fixedFormat = false;                  // a source that changes its format mid-stream fails
+  CheckFunction check = nullptr;             // null: its demuxed length against the sound delivered
 };
 
 // Every output format, in the order of the main window's list.

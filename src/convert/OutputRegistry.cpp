@@ -1,7 +1,5 @@
 #include "OutputRegistry.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -21,78 +19,81 @@ std::string ResolvedPath(const std::string& path) {
   return (folder / p.filename()).string();
 }
 
-void OutputRegistry::AddSource(const std::string& path) {
+void OutputRegistry::AddSource(const std::string& resolved, const std::optional<FileIdentity>& id) {
   const std::lock_guard lock(mutex_);
-  sourcePaths_.insert(ResolvedPath(path));
-  if (auto id = IdentityOf(path)) sourceIds_.insert(*id);
+  sourcePaths_.insert(resolved);
+  if (id) sourceIds_.insert(*id);
 }
 
-bool OutputRegistry::IsSource(const std::string& path) const {
+bool OutputRegistry::IsSource(const std::string& resolved,
+                              const std::optional<FileIdentity>& id) const {
   const std::lock_guard lock(mutex_);
-  return IsSourceLocked(path);
+  return IsSourceLocked(resolved, id);
 }
 
-bool OutputRegistry::IsSourceLocked(const std::string& path) const {
-  if (sourcePaths_.contains(ResolvedPath(path))) return true;
-  const auto id = IdentityOf(path);
-  return id && sourceIds_.contains(*id);
+bool OutputRegistry::IsSourceLocked(const std::string& resolved,
+                                    const std::optional<FileIdentity>& id) const {
+  return sourcePaths_.contains(resolved) || (id && sourceIds_.contains(*id));
 }
 
-bool OutputRegistry::IsOutput(const std::string& path) const {
+bool OutputRegistry::IsOutput(const std::string& resolved,
+                              const std::optional<FileIdentity>& id) const {
   const std::lock_guard lock(mutex_);
-  if (written_.contains(ResolvedPath(path))) return true;
-  const auto id = IdentityOf(path);
-  return id && writtenIds_.contains(*id);
+  return written_.contains(resolved) || (id && writtenIds_.contains(*id));
 }
 
 bool OutputRegistry::TakenLocked(const std::string& resolved) const {
-  if (reserved_.contains(resolved) || written_.contains(resolved)) return true;
-  const auto id = IdentityOf(resolved);
-  return id && writtenIds_.contains(*id);
+  return reserved_.contains(resolved) || written_.contains(resolved) ||
+         refused_.contains(resolved) || sourcePaths_.contains(resolved);
 }
 
-std::string OutputRegistry::FreeNameLocked(const std::string& resolved) const {
-  return FirstFreePathBy(resolved, [this](const std::string& candidate) {
-    return TakenLocked(candidate) || IsSourceLocked(candidate);
-  });
+std::string OutputRegistry::FreeNameLocked(const std::string& resolved) {
+  if (!TakenLocked(resolved)) return resolved;
+  int& next = nextNumber_[resolved];
+  if (next < 2) next = 2;
+  std::string candidate = NumberedPath(resolved, next);
+  while (TakenLocked(candidate))
+    candidate = NumberedPath(resolved, ++next);
+  ++next;
+  return candidate;
 }
 
-std::optional<std::string> OutputRegistry::Reserve(const std::string& path) {
+std::optional<std::string> OutputRegistry::Reserve(const std::string& resolved) {
   const std::lock_guard lock(mutex_);
-  if (IsSourceLocked(path)) return std::nullopt;
-  const std::string resolved = ResolvedPath(path);
-  const std::string free = FreeNameLocked(resolved);
+  if (sourcePaths_.contains(resolved)) return std::nullopt;
+  std::string free = FreeNameLocked(resolved);
   reserved_.insert(free);
-  return free == resolved ? path : free;
+  return free;
+}
+
+void OutputRegistry::Refuse(const std::string& reserved) {
+  const std::lock_guard lock(mutex_);
+  reserved_.erase(reserved);
+  refused_.insert(reserved);
 }
 
 void OutputRegistry::Release(const std::string& reserved) {
   const std::lock_guard lock(mutex_);
-  reserved_.erase(ResolvedPath(reserved));
+  reserved_.erase(reserved);
 }
 
-OutputRegistry::Commit OutputRegistry::CommitOutput(const std::string& temp,
-                                                    const std::string& reserved) {
+std::optional<std::string> OutputRegistry::CommitName(const std::string& reserved,
+                                                      const std::optional<FileIdentity>& id) {
   const std::lock_guard lock(mutex_);
-  const std::string resolved = ResolvedPath(reserved);
-  reserved_.erase(resolved);
-  Commit commit;
-  if (IsSourceLocked(reserved)) {
-    commit.wouldReplaceSource = true;
-    return commit;
-  }
-  std::string target = reserved;
-  const auto id = IdentityOf(reserved);
-  if (id && writtenIds_.contains(*id)) target = FreeNameLocked(resolved);
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    commit.error = errno;
-    return commit;
-  }
-  written_.insert(ResolvedPath(target));
-  if (auto written = IdentityOf(target)) writtenIds_.insert(*written);
-  commit.ok = true;
-  commit.path = target;
-  return commit;
+  if (IsSourceLocked(reserved, id)) return std::nullopt;
+  if (!id || !writtenIds_.contains(*id)) return reserved;
+  std::string free = FreeNameLocked(reserved);
+  reserved_.insert(free);
+  return free;
+}
+
+void OutputRegistry::Written(const std::string& reserved, const std::string& path,
+                             const std::optional<FileIdentity>& id) {
+  const std::lock_guard lock(mutex_);
+  reserved_.erase(reserved);
+  reserved_.erase(path);
+  written_.insert(path);
+  if (id) writtenIds_.insert(*id);
 }
 
 }  // namespace sonvia::convert

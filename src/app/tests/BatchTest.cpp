@@ -384,23 +384,24 @@ TEST_F(Batch, AnUncreatableOutputStopsTheBatchWithTheErrorBox) {
   EXPECT_TRUE(f1()->BitBtn1->isEnabled());
 }
 
-TEST_F(Batch, ExitDuringABatchEndsItAsCancelledThenCloses) {
+// Closing ends the program: no box waits for an answer.
+TEST_F(Batch, ExitDuringABatchEndsItAsCancelledThenClosesWithoutAWord) {
   f2()->rbNamingNoChange->setChecked(true);
   Add({Tone("a.wav", 1), Tone("b.wav", 1)});
+  gate_.Arm(0, 1);  // the first entry is held at its first block
   bool clicked = false;
   sp().onProcessEvents = [&] {
-    if (!clicked) {
+    if (!clicked && gate_.Reached()) {
       clicked = true;
       f1()->BitBtn3->click();
       EXPECT_TRUE(f1()->isVisible()) << "closes only after the batch";
+      gate_.Release();
     }
   };
   Convert();
   EXPECT_FALSE(f1()->isVisible());
   EXPECT_TRUE(OutFiles().isEmpty());
-  ASSERT_EQ(sp().messages.size(), 2u);
-  EXPECT_EQ(sp().messages[0].caption, "Abbruch");
-  EXPECT_EQ(sp().messages[1].text, kDone);
+  EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join("|").toStdString();
 }
 
 TEST_F(Batch, ShutdownWhenDoneAsksTheSystemInsteadOfReporting) {

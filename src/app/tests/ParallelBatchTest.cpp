@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "BatchFixture.h"
 #include "StubEncoder.h"
@@ -196,11 +198,14 @@ TEST_F(HangingEncoder, CancelEndsItWhileTheWindowAnswers) {
   ExpectNothingLeft();
 }
 
+// Closing ends the program at once: no box waits for an answer, nothing is left behind.
 TEST_F(HangingEncoder, ClosingTheWindowEndsItWithNothingLeftBehind) {
   bool closed = false;
+  QElapsedTimer sinceClose;
   sp().onProcessEvents = [&] {
     if (Stuck() && !closed) {
       closed = true;
+      sinceClose.start();
       f1()->close();
       EXPECT_TRUE(f1()->isVisible()) << "closes once the conversion has ended";
     }
@@ -208,7 +213,78 @@ TEST_F(HangingEncoder, ClosingTheWindowEndsItWithNothingLeftBehind) {
   f1()->BitBtn1->click();
   EXPECT_TRUE(closed);
   EXPECT_FALSE(f1()->isVisible());
+  EXPECT_LT(sinceClose.elapsed(), 5000);
+  EXPECT_TRUE(sp().messages.empty());
   ExpectNothingLeft();
+}
+
+// While a modal window is open (the About window), the batch goes on: entries end, are marked
+// and new ones start.
+TEST_F(ParallelBatch, AModalWindowDoesNotHoldTheBatch) {
+  f2()->seParallelJobs->setValue(2);
+  f2()->rbNamingNoChange->setChecked(true);
+  QStringList sources;
+  for (int i = 0; i < 6; ++i)
+    sources << Tone(QStringLiteral("t%1.wav").arg(i), 0.3);
+  Add(sources);
+  int marksWhileOpen = 0;
+  QStringList titlesWhileOpen;
+  bool opened = false;
+  sp().onModal = [&](QDialog&) {
+    const int before = static_cast<int>(marks_.size());
+    QElapsedTimer open;
+    open.start();
+    while (marks_.size() < sources.size() && open.elapsed() < 20000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      titlesWhileOpen << sp().ApplicationTitle();
+    }
+    marksWhileOpen = static_cast<int>(marks_.size()) - before;
+  };
+  f1()->afterBlockForTests = [](int, std::uint64_t) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  };
+  sp().onProcessEvents = [&] {
+    if (!opened && !f1()->CurrentOutputFile.isEmpty()) {
+      opened = true;
+      f1()->Button2->click();  // "Über ...": modal
+    }
+  };
+  f1()->BitBtn1->click();
+  ASSERT_TRUE(opened);
+  EXPECT_GE(marksWhileOpen, 4) << "entries ended and started while the About window was open";
+  titlesWhileOpen.removeDuplicates();
+  EXPECT_GE(titlesWhileOpen.size(), 2) << "progress kept moving";
+  EXPECT_EQ(OutFiles().size(), sources.size());
+}
+
+// The end message names the failed entries in list order, whatever order they failed in.
+TEST_F(ParallelBatch, TheFailureMessageListsEntriesInListOrder) {
+  f2()->seParallelJobs->setValue(2);
+  f2()->rbNamingNoChange->setChecked(true);
+  // Entry 0 fails at its end (its data is cut short), entry 1 at once; entry 0 is held until
+  // entry 1 has been marked.
+  const QString late = Tone(QStringLiteral("late.wav"), 5);
+  QFile::resize(late, QFileInfo(late).size() / 2);
+  const QString early = Path(QStringLiteral("early.wav"));
+  WriteFile(early, "RIFF nothing");
+  Add({late, early});
+  std::atomic<bool> earlyMarked{false};
+  f1()->afterBlockForTests = [&](int entry, std::uint64_t) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (entry == 0 && !earlyMarked && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  sp().onProcessEvents = [&] {
+    if (marks_.contains(" [ERROR] " + early)) earlyMarked = true;
+  };
+  f1()->BitBtn1->click();
+  ASSERT_TRUE(earlyMarked);
+  ASSERT_FALSE(sp().messages.empty());
+  const QStringList lines = sp().messages.back().text.split('\r');
+  ASSERT_EQ(lines.size(), 3) << sp().messages.back().text.toStdString();
+  EXPECT_EQ(lines[0], "Vorgang beendet. 2 von 2 Dateien konnten nicht konvertiert werden:");
+  EXPECT_TRUE(lines[1].startsWith("late.wav (")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].startsWith("early.wav (")) << lines[2].toStdString();
 }
 
 }  // namespace

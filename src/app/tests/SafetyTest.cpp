@@ -157,9 +157,8 @@ TEST_F(Safety, NoPartialFileEverStandsUnderTheFinalName) {
     }
   };
   Convert({source});
-  ASSERT_EQ(whileRunning.size(), 2) << whileRunning.join(' ').toStdString();
-  EXPECT_FALSE(whileRunning.contains("a.wav"));
-  EXPECT_TRUE(whileRunning[0].startsWith(".sonvia-") && whileRunning[0].endsWith(".wav"));
+  // The WAV writer's output has no name at all until it is complete.
+  EXPECT_EQ(whileRunning, QStringList({".sonvia-1f2e-000001.wav"}));
   EXPECT_EQ(OutFiles(), QStringList({".sonvia-1f2e-000001.wav", "a.wav"}));
   WavInfo w = ReadWav(out_ + "/a.wav");
   EXPECT_TRUE(w.ok);

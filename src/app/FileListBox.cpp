@@ -1,0 +1,18 @@
+#include "FileListBox.h"
+
+namespace {
+constexpr int kRelayoutMs = 250;
+}  // namespace
+
+FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
+  relayout_.setSingleShot(true);
+  relayout_.setInterval(kRelayoutMs);
+  connect(&relayout_, &QTimer::timeout, this, [this] { scheduleDelayedItemsLayout(); });
+}
+
+void FileListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                              const QList<int>& roles) {
+  // The changed rows are painted at once; their widths count in the next layout.
+  QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+  if (!relayout_.isActive()) relayout_.start();
+}
