@@ -60,7 +60,7 @@ void MakeSource(const std::string& path, int seconds, int seed) {
         ":c=pink:a=0.12:seed=" + std::to_string(seed) + "' -f lavfi -i 'anoisesrc=d=" + d +
         ":c=pink:a=0.12:seed=" + std::to_string(seed + 1000) + "' -f lavfi -i 'sine=f=220:d=" + d +
         "' -filter_complex '[2]asplit[a][b];[0][a]amix=inputs=2[l];[1][b]amix=inputs=2[r];"
-        "[l][r]amerge=inputs=2' -ar 44100 -c:a pcm_s16le '" +
+        "[l][r]amerge=inputs=2' -ar 44100 -fflags +bitexact -flags +bitexact -c:a pcm_s16le '" +
         path + "'");
 }
 

@@ -88,6 +88,9 @@ Written WriteFlac(const Conversion& c, DecodeStream& stream, const std::string& 
   spec.codec = "flac";
   spec.muxer = "flac";
   spec.compressionLevel = c.flac.level >= 0 && c.flac.level <= 8 ? c.flac.level : 5;
+  // The coefficient precision the reference encoder takes for blocks of this size (4608 samples
+  // at 44.1 kHz): as small a file as with FFmpeg's 15 bits, and faster.
+  spec.options = {{"lpc_coeff_precision", "12"}};
   return Encode(spec, VorbisComments(c.tags), true, stream, path, progress, stop);
 }
 

@@ -30,10 +30,11 @@ struct Decoded {
 };
 
 // Decodes path again as the lossless writers' streams deliver it; the reason when it cannot be
-// read whole or differs in format from the source's stream.
-std::optional<Decoded> DecodeAgain(const Conversion& c, const DecodeStream& source,
-                                   const std::string& path, bool md5, std::string& reason) {
-  const DecodeOptions options{c.decoderThreads, 0, SampleDepth::Lossless, true};
+// read whole or differs in format from the source's stream. On one thread: FLAC and ALAC
+// frames decode faster than frame threads hand them over.
+std::optional<Decoded> DecodeAgain(const DecodeStream& source, const std::string& path, bool md5,
+                                   std::string& reason) {
+  const DecodeOptions options{1, 0, SampleDepth::Lossless, true};
   const auto output = DecodeStream::Open(path, options);
   if (!output) {
     reason = kUnreadable;
@@ -81,10 +82,10 @@ std::string StreamInfoMd5(const std::string& path) {
 
 }  // namespace
 
-std::string VerifyFlac(const Conversion& c, const DecodeStream& stream, const std::string& path,
+std::string VerifyFlac(const Conversion&, const DecodeStream& stream, const std::string& path,
                        const Written& written) {
   std::string reason;
-  const auto decoded = DecodeAgain(c, stream, path, true, reason);
+  const auto decoded = DecodeAgain(stream, path, true, reason);
   if (!decoded) return reason;
   reason = Compare(*decoded, stream, written);
   if (!reason.empty()) return reason;
@@ -92,10 +93,10 @@ std::string VerifyFlac(const Conversion& c, const DecodeStream& stream, const st
   return {};
 }
 
-std::string VerifyAlac(const Conversion& c, const DecodeStream& stream, const std::string& path,
+std::string VerifyAlac(const Conversion&, const DecodeStream& stream, const std::string& path,
                        const Written& written) {
   std::string reason;
-  const auto decoded = DecodeAgain(c, stream, path, false, reason);
+  const auto decoded = DecodeAgain(stream, path, false, reason);
   if (!decoded) return reason;
   return Compare(*decoded, stream, written);
 }
