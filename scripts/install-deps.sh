@@ -12,6 +12,7 @@ packages=(
   qt6-translations-l10n
   librsvg2-bin desktop-file-utils appstream dpkg-dev
   python3
+  flac
 )
 missing=()
 for p in "${packages[@]}"; do

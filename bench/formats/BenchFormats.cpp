@@ -68,13 +68,25 @@ struct Format {
   const char* name;       // -f name
   const char* extension;  // of the reference's outputs
   const char* command;    // the reference for one source: SRC, OUT
+  const char* checked;    // the same with a check of the output; null: none
 };
 
 constexpr Format kFormats[] = {
-    {"flac", ".flac", "flac --silent -5 -f -o OUT SRC"},
-    {"opus", ".opus", "ffmpeg -v error -y -i SRC -c:a libopus -b:a 128k OUT"},
-    {"alac", ".m4a", "ffmpeg -v error -y -i SRC -c:a alac OUT"},
+    {"flac", ".flac", "flac --silent -5 -f -o OUT SRC", "flac --silent -5 -V -f -o OUT SRC"},
+    {"opus", ".opus", "ffmpeg -v error -y -i SRC -c:a libopus -b:a 128k OUT", nullptr},
+    {"alac", ".m4a", "ffmpeg -v error -y -i SRC -c:a alac OUT",
+     "ffmpeg -v error -y -i SRC -c:a alac OUT && ffmpeg -v error -i OUT -f md5 - >/dev/null"},
 };
+
+// xargs -P cores of command for every source, OUT in folder.
+std::string SideBySide(std::string command, const std::string& in, const std::string& folder,
+                       const char* extension, unsigned cores) {
+  const std::string out = "\"" + folder + "/$(basename SRC .wav)" + extension + "\"";
+  for (std::size_t at; (at = command.find("OUT")) != std::string::npos;)
+    command.replace(at, 3, out);
+  return "ls '" + in + "'/*.wav | xargs -P " + std::to_string(cores) + " -I SRC sh -c '" + command +
+         "'";
+}
 
 }  // namespace
 
@@ -103,14 +115,14 @@ int main(int argc, char** argv) {
     fs::create_directories(ref);
     const std::string sonvia = "cd '" + dir + "' && '" + program + "' --quiet -f " + f.name +
                                " -j 0 -o '" + out + "' '" + in + "'";
-    std::string one = f.command;
-    one.replace(one.find("OUT"), 3, "\"" + ref + "/$(basename SRC .wav)" + f.extension + "\"");
-    const std::string reference =
-        "ls '" + in + "'/*.wav | xargs -P " + std::to_string(cores) + " -I SRC sh -c '" + one + "'";
+    const std::string reference = SideBySide(f.command, in, ref, f.extension, cores);
+    const std::string checked =
+        f.checked != nullptr ? SideBySide(f.checked, in, ref, f.extension, cores) : "";
     const std::string loadBefore = LoadAverage();
-    double mine = 1e9, theirs = 1e9;
+    double mine = 1e9, theirs = 1e9, theirsChecked = 1e9;
     for (int run = 0; run < 3; ++run) {
       mine = std::min(mine, Seconds(sonvia));
+      if (!checked.empty()) theirsChecked = std::min(theirsChecked, Seconds(checked));
       theirs = std::min(theirs, Seconds(reference));
     }
     std::printf("%s\n", f.name);
@@ -118,6 +130,10 @@ int main(int argc, char** argv) {
     std::printf("  xargs -P %-2u reference      %8.1f x realtime (%.2f s)\n", cores, audio / theirs,
                 theirs);
     std::printf("  ratio (sonvia / reference)  %8.3f\n", theirs / mine);
+    if (!checked.empty()) {
+      std::printf("  reference with its check    %8.1f x realtime (%.2f s), ratio %.3f\n",
+                  audio / theirsChecked, theirsChecked, theirsChecked / mine);
+    }
     const double size = static_cast<double>(FolderBytes(out));
     const double refSize = static_cast<double>(FolderBytes(ref));
     std::printf("  output size %.1f MB, reference %.1f MB (%+.2f %%)\n", size / 1e6, refSize / 1e6,

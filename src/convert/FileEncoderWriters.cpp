@@ -16,6 +16,9 @@ namespace {
 using Tags = std::vector<std::pair<std::string, std::string>>;
 
 constexpr std::size_t kBlock = 32768;
+
+// The largest Rice partition order of the reference encoder's levels 0 to 8.
+constexpr std::array<int, 9> kFlacPartitionOrders = {3, 3, 3, 4, 4, 5, 6, 6, 6};
 constexpr int kOpusRate = 48000;
 
 // Opus names its channels as Vorbis does (mapping family 1), by count.
@@ -87,10 +90,13 @@ Written WriteFlac(const Conversion& c, DecodeStream& stream, const std::string& 
   FileEncoderSpec spec;
   spec.codec = "flac";
   spec.muxer = "flac";
-  spec.compressionLevel = c.flac.level >= 0 && c.flac.level <= 8 ? c.flac.level : 5;
-  // The coefficient precision the reference encoder takes for blocks of this size (4608 samples
-  // at 44.1 kHz): as small a file as with FFmpeg's 15 bits, and faster.
-  spec.options = {{"lpc_coeff_precision", "12"}};
+  const int level = c.flac.level >= 0 && c.flac.level <= 8 ? c.flac.level : 5;
+  spec.compressionLevel = level;
+  // As the reference encoder's level of the same number: its largest partition order, and the
+  // coefficient precision it takes for blocks of this size (4608 samples at 44.1 kHz). As small
+  // a file as with FFmpeg's own choices (8 and 15 bits), and faster.
+  spec.options = {{"lpc_coeff_precision", "12"},
+                  {"max_partition_order", std::to_string(kFlacPartitionOrders[level])}};
   return Encode(spec, VorbisComments(c.tags), true, stream, path, progress, stop);
 }
 
