@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 include(GoogleTest)
 # sonvia_add_test(NAME SOURCES ... LIBS ... [GUI])
 # One GoogleTest executable per test file group, registered with CTest.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the tag readers' libFuzzer targets with clang (in build-fuzz) and runs each, side by
 # side, for the given number of seconds (default 20) on a copy of its seed corpus from
 # testdata/tags/seeds. Fails on any finding; crash inputs are kept in build-fuzz/fuzz-artifacts.
@@ -11,7 +12,7 @@ targets=(id3v1 id3v2 oggvorbis wmafile tagcells sourcetags)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DSONVIA_FUZZ=ON -DSONVIA_TESTS=OFF -DSONVIA_BENCH=OFF >/dev/null
-cmake --build "$build" --target "${targets[@]/#/fuzz_}"
+cmake --build "$build" -j "${SONVIA_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
 
 # Corpus copies and the targets' scratch files, in memory where there is a tmpfs.
 work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package build-package/sonvia_VERSION_ARCH.deb from a Release build in its own
 # folder and prints its path (and nothing else) on standard output. SONVIA_JOBS: parallel jobs.
 set -euo pipefail

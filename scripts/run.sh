@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Sonvia and starts it in the folder this script was called
 # from (where it keeps its settings.ini).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures of every window under Xvfb, into screenshots/ (or the folder given).
 set -euo pipefail
 cd "$(dirname "$0")/.."

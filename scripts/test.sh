@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything and runs every test: a normal build, the Debian
 # package, a build under AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzzing run.
-# SONVIA_QUICK=1 runs only the normal build.
+# SONVIA_QUICK=1 runs only the normal build; SONVIA_JOBS sets the parallel jobs (default: cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${SONVIA_JOBS:-$(nproc)}
 
 run_suite() {
   local dir=$1; shift
@@ -26,9 +27,11 @@ if [ "${SONVIA_QUICK:-0}" != 1 ]; then
   # The conversion core's tests under ThreadSanitizer (FFmpeg's own races are suppressed).
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVIA_SANITIZE=thread \
     -DSONVIA_TESTS=ON -DSONVIA_BENCH=OFF
-  cmake --build build-tsan -j "$jobs" --target convert_core_tests faac sonvia-mp2
+  cmake --build build-tsan -j "$jobs" --target convert_core_tests convert_mirror_tests faac sonvia-mp2
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" \
     build-tsan/src/convert/convert_core_tests
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" \
+    build-tsan/src/convert/convert_mirror_tests
   if [ -f scripts/fuzz.sh ]; then bash scripts/fuzz.sh 20; fi
 fi
 echo "All test suites passed."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tries the Debian package on a fresh Debian 12 (bookworm) made with debootstrap in build-chroot/
 # (run as root; not part of the test suite; needs Debian's archive). In the new system it:
 # installs the package with "apt install ./sonvia_*.deb", checks the menu entry and MIME types,

@@ -129,58 +129,68 @@ class PauseMeter {
   qint64 longest_ = 0;
 };
 
+// Copies of one source in a fresh folder in (emptied first).
+QStringList CopiesOf(const QString& one, const QString& in, int count) {
+  QDir(in).removeRecursively();
+  QDir().mkpath(in);
+  QStringList sources;
+  for (int i = 0; i < count; ++i) {
+    sources << in + QStringLiteral("/s%1.wav").arg(i, 6, 10, QLatin1Char('0'));
+    QFile::copy(one, sources.back());
+  }
+  return sources;
+}
+
+// One batch of the window into a fresh folder out; seconds, and the longest pause.
+std::pair<double, qint64> WindowBatch(sonvia::SonviaWindows& w, const QStringList& sources,
+                                      const QString& out, bool deleteSources, bool sync) {
+  QDir(out).removeRecursively();
+  QDir().mkpath(out);
+  w.form1->OutDir->setText(out);
+  w.form1->cbFormat->setCurrentIndex(1);
+  w.form2->seParallelJobs->setValue(0);
+  w.form2->cbDeleteAfterConverting->setChecked(deleteSources);
+  w.form1->adjustBatchForTests = [sync](sonvia::convert::BatchOptions& o) { o.sync = sync; };
+  w.form1->AddFiles(sources);
+  PauseMeter pauses;
+  pauses.Start();
+  const double seconds = Seconds([&] {
+    w.form1->BitBtn1->click();
+    return true;
+  });
+  const qint64 longest = pauses.StopMs();
+  w.form1->adjustBatchForTests = {};
+  w.form2->cbDeleteAfterConverting->setChecked(false);
+  return {seconds, longest};
+}
+
 void RunManyFilesBenchmarks(sonvia::SonviaWindows& w, const QString& dir,
                             const std::vector<int>& counts) {
   const QString one = MakeSource(dir, "short.wav", 0, "-t 0.1 -c:a pcm_s16le");
+  const QString in = dir + QStringLiteral("/many-in");
+  const QString out = dir + QStringLiteral("/many-out");
   for (int count : counts) {
-    const QString in = dir + QStringLiteral("/many-in-%1").arg(count);
-    const QString out = dir + QStringLiteral("/many-out-%1").arg(count);
-    const QString cliOut = dir + QStringLiteral("/many-cli-%1").arg(count);
-    QDir().mkpath(in);
-    QDir().mkpath(out);
-    QDir().mkpath(cliOut);
-    QStringList sources;
-    for (int i = 0; i < count; ++i) {
-      sources << in + QStringLiteral("/s%1.wav").arg(i, 6, 10, QLatin1Char('0'));
-      QFile::copy(one, sources.back());
-    }
-    w.form1->OutDir->setText(out);
-    w.form1->cbFormat->setCurrentIndex(1);
-    w.form2->seParallelJobs->setValue(0);
-    // Without syncing each output to the disk first (what that costs).
-    w.form1->adjustBatchForTests = [](sonvia::convert::BatchOptions& o) { o.sync = false; };
-    w.form1->AddFiles(sources);
-    const double unsynced = Seconds([&] {
-      w.form1->BitBtn1->click();
-      return true;
-    });
+    const QStringList sources = CopiesOf(one, in, count);
+    const auto [plain, longest] = WindowBatch(w, sources, out, false, true);
     QDir(out).removeRecursively();
     QDir().mkpath(out);
-    w.form1->adjustBatchForTests = {};
-    w.form1->AddFiles(sources);
-    PauseMeter pauses;
-    pauses.Start();
-    const double seconds = Seconds([&] {
-      w.form1->BitBtn1->click();
-      return true;
-    });
-    const qint64 longest = pauses.StopMs();
     const double cli = Seconds([&] {
       return RunShell(QStringLiteral("'%1/sonvia-convert' --quiet --keep-names -f wav -j 0 "
                                      "-o '%2' '%3'")
-                          .arg(QStringLiteral(SONVIA_BIN_DIR), cliOut, in));
+                          .arg(QStringLiteral(SONVIA_BIN_DIR), out, in));
     });
+    const double deleting = WindowBatch(w, CopiesOf(one, in, count), out, true, true).first;
+    const double unsynced = WindowBatch(w, CopiesOf(one, in, count), out, true, false).first;
     std::printf(
-        "%6d short WAV sources -> WAV: window %.2f s (%.0f files/s, longest pause %lld ms; "
-        "without syncing %.2f s, %.0f files/s), sonvia-convert %.2f s (%.0f files/s), "
-        "window / command line %.2f\n",
-        count, seconds, count / seconds, static_cast<long long>(longest), unsynced,
-        count / unsynced, cli, count / cli, cli / seconds);
+        "%6d short WAV sources -> WAV: window %.2f s (%.0f files/s, longest pause %lld ms), "
+        "sonvia-convert %.2f s (%.0f files/s), window / command line %.2f; deleting the "
+        "sources %.2f s (%.0f files/s), the same without syncing %.2f s (%.0f files/s)\n",
+        count, plain, count / plain, static_cast<long long>(longest), cli, count / cli, cli / plain,
+        deleting, count / deleting, unsynced, count / unsynced);
     std::fflush(stdout);
-    QDir(in).removeRecursively();
-    QDir(out).removeRecursively();
-    QDir(cliOut).removeRecursively();
   }
+  QDir(in).removeRecursively();
+  QDir(out).removeRecursively();
 }
 
 void RunBatchBenchmarks(sonvia::SonviaWindows& w, const QString& dir) {

@@ -8,7 +8,7 @@ namespace sonvia::enc {
 
 // Where the AAC stream goes, by the output's extension.
 struct AacContainer {
-  const char* muxer;  // FFmpeg muxer name
+  const char* muxer;  // the layout, named after FFmpeg's muxer of it: adts, mp4 or ipod
   bool tags;          // whether the container carries tags
 };
 

@@ -1,12 +1,17 @@
 #include "FaacEncoder.h"
 
 #include <cmath>
+#include <cstdint>
+#include <span>
 
 #include "AacContainer.h"
+#include "AdtsWriter.h"
 #include "EncodeLoop.h"
 #include "FfmpegLog.h"
 #include "FfmpegPtr.h"
+#include "Mp4Writer.h"
 #include "Numbers.h"
+#include "OutputFile.h"
 #include "OutputFileGuard.h"
 #include "WavReader.h"
 
@@ -47,43 +52,40 @@ Result<ff::CodecContext> OpenEncoder(const FaacOptions& options, const WavFormat
   return ctx;
 }
 
-Result<ff::OutputContext> CreateMuxer(const FaacOptions& options, const AacContainer& container,
-                                      const AVCodecContext& encoder) {
-  AVFormatContext* raw = nullptr;
-  int err = avformat_alloc_output_context2(&raw, nullptr, container.muxer, options.output.c_str());
-  ff::OutputContext out(raw);
-  if (err < 0)
-    return FfmpegFailure("cannot set up the " + std::string(container.muxer) + " muxer", err);
-  AVStream* stream = avformat_new_stream(out.get(), nullptr);
-  if (stream == nullptr) return Status::Fail("out of memory");
-  err = avcodec_parameters_from_context(stream->codecpar, &encoder);
-  if (err < 0) return FfmpegFailure("cannot set up the stream", err);
-  stream->time_base = encoder.time_base;
-  if (container.tags) {
-    for (const auto& [key, value] : options.tags) {
-      err = av_dict_set(&out->metadata, key.c_str(), value.c_str(), 0);
-      if (err < 0) return FfmpegFailure("cannot set the tags", err);
-    }
+std::span<const std::uint8_t> Config(const AVCodecContext& encoder) {
+  if (encoder.extradata == nullptr || encoder.extradata_size <= 0) return {};
+  return {encoder.extradata, static_cast<std::size_t>(encoder.extradata_size)};
+}
+
+std::uint32_t Duration(const AVPacket& packet, const AVCodecContext& encoder) {
+  return static_cast<std::uint32_t>(packet.duration > 0 ? packet.duration : encoder.frame_size);
+}
+
+std::span<const std::uint8_t> Data(const AVPacket& packet) {
+  return {packet.data, static_cast<std::size_t>(packet.size)};
+}
+
+Status WriteAdts(WavReader& reader, AVCodecContext& encoder, OutputFile& out) {
+  Result<AdtsWriter> adts = AdtsWriter::Create(Config(encoder), out);
+  if (!adts.ok()) return adts.status();
+  return EncodeWavStream(reader, encoder,
+                         [&](AVPacket& packet) { return adts.value().Write(Data(packet)); });
+}
+
+Status WriteMp4(const FaacOptions& options, const AacContainer& container, WavReader& reader,
+                AVCodecContext& encoder, OutputFile& out) {
+  const std::span<const std::uint8_t> config = Config(encoder);
+  if (config.empty()) return Status::Fail("the AAC encoder gave no decoder configuration");
+  Mp4Writer mp4(out, {encoder.sample_rate, {config.begin(), config.end()}, encoder.initial_padding},
+                std::string(container.muxer) == "ipod");
+  Status s = mp4.Begin();
+  if (s.ok()) {
+    s = EncodeWavStream(reader, encoder, [&](AVPacket& packet) {
+      return mp4.Write(Data(packet), Duration(packet, encoder));
+    });
   }
-  return out;
-}
-
-Status WriteHeader(AVFormatContext& out, const AacContainer& container) {
-  ff::Dictionary muxerOptions;
-  // The index goes in front of the media, so that players can start before the end arrives.
-  if (container.tags) muxerOptions.Set("movflags", "+faststart");
-  const int err = avformat_write_header(&out, muxerOptions.address());
-  if (err < 0) return FfmpegFailure("cannot write the file header", err);
-  return Status::Ok();
-}
-
-Status Finish(AVFormatContext& out, const std::string& path) {
-  int err = av_write_trailer(&out);
-  if (err < 0) return FfmpegFailure("cannot finish " + path, err);
-  if (out.pb->error < 0) return FfmpegFailure("cannot write " + path, out.pb->error);
-  err = avio_closep(&out.pb);
-  if (err < 0) return FfmpegFailure("cannot write " + path, err);
-  return Status::Ok();
+  if (s.ok()) s = mp4.Finish(options.tags);
+  return s;
 }
 
 }  // namespace
@@ -109,24 +111,13 @@ Status EncodeAac(const FaacOptions& options, std::FILE* input) {
   Result<ff::CodecContext> encoder = OpenEncoder(options, reader.format(), container.value().tags);
   if (!encoder.ok()) return encoder.status();
   OutputFileGuard guard(options.output);
-  Result<ff::OutputContext> out = CreateMuxer(options, container.value(), *encoder.value());
+  Result<OutputFile> out = OutputFile::Create(options.output);
   if (!out.ok()) return out.status();
-  AVFormatContext& muxer = *out.value();
-
-  const int err = avio_open(&muxer.pb, options.output.c_str(), AVIO_FLAG_WRITE);
-  if (err < 0) return FfmpegFailure("cannot create " + options.output, err);
   guard.Arm();
-  s = WriteHeader(muxer, container.value());
-  if (!s.ok()) return s;
-  AVStream* stream = muxer.streams[0];
-  AVCodecContext& enc = *encoder.value();
-  s = EncodeWavStream(reader, enc, [&](AVPacket& packet) {
-    av_packet_rescale_ts(&packet, enc.time_base, stream->time_base);
-    packet.stream_index = stream->index;
-    const int writeErr = av_interleaved_write_frame(&muxer, &packet);
-    return writeErr < 0 ? FfmpegFailure("cannot write " + options.output, writeErr) : Status::Ok();
-  });
-  if (s.ok()) s = Finish(muxer, options.output);
+  s = container.value().tags
+          ? WriteMp4(options, container.value(), reader, *encoder.value(), out.value())
+          : WriteAdts(reader, *encoder.value(), out.value());
+  if (s.ok()) s = out.value().Close();
   if (s.ok()) guard.Keep();
   return s;
 }

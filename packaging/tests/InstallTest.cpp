@@ -159,6 +159,24 @@ TEST_F(InstallTest, DesktopEntryOffersEverySourceTypeTheListAccepts) {
         db.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
     EXPECT_TRUE(types.contains(type.name())) << extension << ": " << type.name().toStdString();
   }
+  // What a file manager makes of the content: an Ogg file holds Vorbis, FLAC or Opus, an MP4
+  // file may be marked as audio only.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> files = {
+      {"vorbis.ogg", {"-c:a", "libvorbis"}},
+      {"flac.ogg", {"-c:a", "flac"}},
+      {"opus.ogg", {"-c:a", "libopus"}},
+      {"audio.mp4", {"-c:a", "aac", "-f", "ipod"}},
+  };
+  for (const auto& [name, codec] : files) {
+    const std::string path = root_.File(name);
+    std::vector<std::string> args = {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.2"};
+    args.insert(args.end(), codec.begin(), codec.end());
+    args.push_back(path);
+    ASSERT_EQ(RunProgram("ffmpeg", args).exitCode, 0) << name;
+    const QMimeType type = db.mimeTypeForFile(QString::fromStdString(path));
+    EXPECT_TRUE(types.contains(type.name())) << name << ": " << type.name().toStdString();
+  }
+  EXPECT_TRUE(types.contains("audio/mp4"));
 }
 
 TEST_F(InstallTest, InstalledSonviaTakesQtsOptionsAndItsOwn) {
@@ -168,6 +186,10 @@ TEST_F(InstallTest, InstalledSonviaTakesQtsOptionsAndItsOwn) {
       RunElsewhere("bin/sonvia", {"-platform", "offscreen", "--version"}, noPlatform);
   EXPECT_EQ(version.exitCode, 0) << version.err;
   EXPECT_EQ(version.out, "Sonvia " SONVIA_VERSION "\n");
+  // Its own help needs no display.
+  const RunResult help = RunElsewhere("bin/sonvia", {"--help"}, noPlatform);
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  EXPECT_NE(help.out.find("--xdg-settings"), std::string::npos) << help.out;
   const RunResult wrong = RunElsewhere("bin/sonvia", {"-platform", "offscreen", "--falsch"});
   EXPECT_EQ(wrong.exitCode, 2);
   EXPECT_NE(wrong.err.find("falsch"), std::string::npos) << wrong.err;

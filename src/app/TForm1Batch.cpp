@@ -110,6 +110,7 @@ void TForm1::RunBatch() {
   ProgressBar2->setMaximum(100 * n);
   batch_ = std::make_unique<BatchState>(*this, BatchOptionsFromWindow());
   BatchState& b = *batch_;
+  b.severalAtOnce = b.jobs > 1 && n > 1;
   for (int i = 0; i < n; ++i) {
     b.sources << FileList->item(i)->text();
     b.roots << EntryRoot(i);
@@ -176,7 +177,7 @@ void TForm1::BatchEnded(int index, const cv::EntryResult& result) {
   Label3->setText(ok ? QStringLiteral("Datei erfolgreich konvertiert.")
                      : QStringLiteral("Es ist ein Fehler aufgetreten!"));
   shownProgress_ = {};     // the status line shows a result now: progress is written anew
-  if (b.jobs > 1) return;  // several at once: the bars only move on
+  if (b.severalAtOnce) return;  // the bars only move on
   // One at a time, as designed: the WAV writer leaves its last values, the encoders go back to 0.
   const int ended = b.batch.Progress().ended;
   if (b.wavFormat && result.outcome == cv::EntryOutcome::Converted) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Naming.h"
+#include "OptionNames.h"
 #include "OutputFormats.h"
 
 namespace sonvia::cli {
@@ -149,19 +150,25 @@ const std::vector<OptionRule>& Rules() {
       {"existing", 0, true, SetExisting},
       {"dry-run", 0, false, Set(&CliOptions::dryRun, true)},
       {"tag", 0, true, AddTag},
-      {"no-carry-over", 0, false, Set(&CliOptions::noCarryOver, true)},
+      {"carry-over", 0, false, Set(&CliOptions::carryOver, true)},
+      {"no-carry-over", 0, false, Set(&CliOptions::carryOver, false)},
       {"keep-tree", 0, false, Set(&CliOptions::keepTree, true)},
+      {"no-keep-tree", 0, false, Set(&CliOptions::keepTree, false)},
       {"from-list", 0, true, Text(&CliOptions::fromList)},
+      {"null", '0', false, Set(&CliOptions::nullSeparated, true)},
       {"quiet", 0, false, Set(&CliOptions::quiet, true)},
       {"json", 0, false, Set(&CliOptions::json, true)},
   };
   return rules;
 }
 
-const OptionRule* FindLong(std::string_view name) {
+// The rule a long option names in full or shortened; else what is wrong.
+const OptionRule* FindLong(std::string_view given, std::string* error) {
+  const LongOptionMatch match = MatchLongOption(given, LongOptionNames());
   for (const OptionRule& rule : Rules()) {
-    if (rule.longName == name) return &rule;
+    if (rule.longName == match.name) return &rule;
   }
+  *error = match.error;
   return nullptr;
 }
 
@@ -200,6 +207,7 @@ Error CheckCombinations(const CliOptions& o, bool besideSource, bool output) {
              std::to_string(range->maximum) + ".";
     }
   }
+  if (o.nullSeparated && !o.fromList) return "--null gilt für die Liste von --from-list.";
   if (o.inputs.empty() && !o.fromList) return "Keine Dateien oder Ordner angegeben.";
   return std::nullopt;
 }
@@ -248,9 +256,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     const std::size_t eq = isLong ? arg.find('=') : std::string::npos;
     const std::string name =
         isLong ? arg.substr(2, eq == std::string::npos ? eq : eq - 2) : arg.substr(1, 1);
-    const OptionRule* rule = isLong ? FindLong(name) : FindShort(arg[1]);
-    if (!rule)
-      return Failed("Unbekannte Option: " + (isLong ? arg.substr(0, eq) : arg.substr(0, 2)));
+    std::string unknown = UnknownOptionText(arg.substr(0, 2), {});
+    const OptionRule* rule = isLong ? FindLong(name, &unknown) : FindShort(arg[1]);
+    if (!rule) return Failed(unknown);
     const std::string shown = "--" + std::string(rule->longName);
     std::string value;
     if (rule->takesValue) {

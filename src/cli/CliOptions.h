@@ -18,6 +18,7 @@ struct CliOptions {
 
   std::vector<std::string> inputs;  // files and folders, as given
   std::optional<std::string> fromList;
+  bool nullSeparated = false;  // -0: the list's paths end in NUL, not in a line break
   std::optional<std::string> settingsFile;
 
   std::optional<convert::OutputFormat> format;
@@ -32,9 +33,9 @@ struct CliOptions {
   std::optional<int> opusMode;      // rgOpusMode
   std::optional<int> jobs;          // 0: as many as there are cores
   std::optional<bool> deleteSource;
-  std::vector<std::pair<int, std::string>> tags;  // tag column (0 artist .. 5 track), text
-  bool noCarryOver = false;
-  bool keepTree = false;
+  std::vector<std::pair<int, std::string>> tags;     // tag column (0 artist .. 5 track), text
+  std::optional<bool> carryOver;                     // --carry-over, --no-carry-over
+  std::optional<bool> keepTree;                      // --keep-tree, --no-keep-tree
   std::optional<convert::ExistingOutputs> existing;  // --existing, --skip-existing
   bool dryRun = false;
   bool quiet = false;
@@ -42,7 +43,7 @@ struct CliOptions {
 };
 
 // Reads the arguments (without the program's name). Options may stand before and after the
-// files; "--" ends the options.
+// files; "--" ends the options; a long option may be shortened to a beginning only it has.
 [[nodiscard]] CliOptions ParseCliOptions(const std::vector<std::string>& args);
 
 // Every long option's name, without its "--".

@@ -30,16 +30,6 @@ InputWalk::Item Problem(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-std::string AbsolutePath(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  if (error) absolute = path;
-  std::string clean = absolute.lexically_normal().string();
-  while (clean.size() > 1 && clean.back() == '/')
-    clean.pop_back();
-  return clean;
-}
-
 InputWalk::InputWalk(std::vector<std::string> inputs) : inputs_(std::move(inputs)) {
   for (const std::string& input : inputs_) {
     const Kind kind = KindOf(input);
@@ -87,23 +77,29 @@ std::optional<InputWalk::Item> InputWalk::Next() {
   return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> ReadPathList(const std::string& file) {
+PathList ReadPathList(const std::string& file, bool nullSeparated) {
+  const std::string unreadable = "Die Liste \"" + file + "\" kann nicht gelesen werden.";
   std::ifstream in;
   if (file != "-") {
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    if (::stat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return {{}, unreadable};
     in.open(file, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) return {{}, unreadable};
   }
   std::istream& stream = file == "-" ? std::cin : in;
-  std::vector<std::string> lines;
+  PathList list;
   std::string line;
-  while (std::getline(stream, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
+  for (int number = 1; std::getline(stream, line, nullSeparated ? '\0' : '\n'); ++number) {
+    if (!nullSeparated && line.find('\0') != std::string::npos) {
+      return {{},
+              "Die Liste \"" + file + "\" enthält in Zeile " + std::to_string(number) +
+                  " ein NUL-Zeichen; eine Liste mit NUL als Trenner (find -print0) braucht -0."};
+    }
+    if (!nullSeparated && !line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) list.paths.push_back(line);
   }
-  if (stream.bad()) return std::nullopt;
-  return lines;
+  if (stream.bad()) return {{}, unreadable};
+  return list;
 }
 
 }  // namespace sonvia::cli

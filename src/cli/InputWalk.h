@@ -4,13 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "AbsolutePath.h"
 #include "SourceWalk.h"
 
 namespace sonvia::cli {
-
-// path made absolute from the current folder and cleaned ("." and ".." taken out lexically, no
-// doubled or trailing '/'), as the window's start options make paths.
-std::string AbsolutePath(const std::string& path);
 
 // One source to convert: its absolute path and the folder its tree is kept from (the folder
 // argument it was found in, or its own folder).
@@ -51,8 +48,16 @@ class InputWalk {
   bool walkFound_ = false;
 };
 
-// The lines of a list file ("-": standard input), one path each; empty lines skipped, a
-// carriage return before the line break dropped. Nothing when it cannot be read.
-std::optional<std::vector<std::string>> ReadPathList(const std::string& file);
+// The paths of a list file ("-": standard input), or why it cannot be taken.
+struct PathList {
+  std::vector<std::string> paths;
+  std::string error;  // empty when read
+};
+
+// Reads a list of paths: one a line (empty lines skipped, a carriage return before the line
+// break dropped), or, nullSeparated, each ended by a NUL (as find -print0 writes them) and taken
+// byte for byte, line breaks included. A line that holds a NUL refuses the whole list: it is
+// NUL-separated, and its paths would be read wrong.
+[[nodiscard]] PathList ReadPathList(const std::string& file, bool nullSeparated);
 
 }  // namespace sonvia::cli

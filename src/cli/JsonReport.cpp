@@ -1,17 +1,10 @@
 #include "JsonReport.h"
 
-#include <cstdio>
-
 #include "Json.h"
 #include "ProgressText.h"
 
 namespace sonvia::cli {
 namespace {
-
-void Emit(const JsonObject& object) {
-  std::fputs((object.Text() + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
 
 JsonObject Event(const char* name, const EntryInfo& entry) {
   JsonObject object;
@@ -23,6 +16,10 @@ JsonObject Event(const char* name, const EntryInfo& entry) {
 }
 
 }  // namespace
+
+void JsonReport::Emit(const JsonObject& object) {
+  output_.Out(object.Text());
+}
 
 void JsonReport::Planned(const EntryInfo& entry, const std::string& remark) {
   JsonObject event = Event("planned", entry);
@@ -51,6 +48,7 @@ void JsonReport::Progress(const ProgressSnapshot& s) {
   if (s.secondsLeft) event.Add("seconds_left", *s.secondsLeft);
   event.AddRaw("running", running);
   Emit(event);
+  output_.ShowProgress(ProgressLines(s));
 }
 
 void JsonReport::Converted(const EntryInfo& entry, double audioSeconds) {
@@ -65,11 +63,9 @@ void JsonReport::Skipped(const EntryInfo& entry) {
 
 void JsonReport::Failed(const EntryInfo& entry, const std::string& reason) {
   JsonObject event = Event("failed", entry);
-  event.Add("reason", reason);
+  event.Add("message", "Es ist ein Fehler aufgetreten!").Add("reason", reason);
   Emit(event);
-  std::fputs(
-      ("sonvia-convert: " + Printable(entry.source) + ": " + Printable(reason) + "\n").c_str(),
-      stderr);
+  output_.Err(Printable(entry.source) + ": " + Printable(reason));
 }
 
 void JsonReport::Cancelled(const EntryInfo& entry, bool incompleteRemoved) {
@@ -85,6 +81,7 @@ void JsonReport::Note(const EntryInfo& entry, const std::string& text) {
 }
 
 void JsonReport::Finished(const Totals& t, int exitCode, int signal) {
+  output_.EndProgress();
   JsonObject event;
   event.Add("event", "summary")
       .Add("total", t.total)

@@ -1,14 +1,20 @@
 #pragma once
 
 #include "Report.h"
+#include "ReportOutput.h"
 
 namespace sonvia::cli {
 
+class JsonObject;
+
 // The run for programs: one JSON object per line on standard output for each event
 // ("planned", "started", "progress", "done", "skipped", "failed", "cancelled", "note",
-// "summary"); failures also on standard error for people.
+// "summary"); failures also on standard error for people, and the progress block there when it
+// is a terminal.
 class JsonReport : public Report {
  public:
+  JsonReport() : output_(true) {}
+
   void Planned(const EntryInfo& entry, const std::string& remark) override;
   void Started(const EntryInfo& entry) override;
   void Progress(const ProgressSnapshot& snapshot) override;
@@ -18,6 +24,11 @@ class JsonReport : public Report {
   void Cancelled(const EntryInfo& entry, bool incompleteRemoved) override;
   void Note(const EntryInfo& entry, const std::string& text) override;
   void Finished(const Totals& totals, int exitCode, int signal) override;
+  bool OutputBroken() override { return output_.OutBroken(); }
+
+ private:
+  void Emit(const JsonObject& object);
+  ReportOutput output_;
 };
 
 }  // namespace sonvia::cli

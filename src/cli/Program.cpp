@@ -3,15 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
-#include "AudioLibrary.h"
+#include "AudioCheck.h"
 #include "CliOptions.h"
 #include "HelpText.h"
 #include "InputWalk.h"
 #include "JsonReport.h"
 #include "Naming.h"
+#include "RegularFile.h"
 #include "RunLoop.h"
 #include "RunSettings.h"
 #include "SettingValues.h"
@@ -30,48 +32,67 @@ int UsageError(const std::string& text) {
   return kUsageError;
 }
 
+std::string CurrentFolder() {
+  char cwd[4096];
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+}
+
 bool IsFolder(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The window's rule: an existing folder, or one level made below an existing one. A dry run
-// makes nothing, but asks the same of the parent.
-bool PrepareOutputFolder(const std::string& folder, bool dryRun) {
-  if (IsFolder(folder)) return true;
-  if (dryRun) return IsFolder(FolderOf(folder).empty() ? "/" : FolderOf(folder));
-  return ::mkdir(folder.c_str(), 0777) == 0;
+// makes nothing, but asks the same of the parent. Why not, when it cannot be had.
+std::optional<std::string> PrepareOutputFolder(const std::string& folder, bool dryRun) {
+  if (IsFolder(folder)) return std::nullopt;
+  int error = 0;
+  if (dryRun) {
+    const std::string parent = FolderOf(folder).empty() ? "/" : FolderOf(folder);
+    struct stat st {};
+    if (::stat(parent.c_str(), &st) != 0)
+      error = errno;
+    else if (!S_ISDIR(st.st_mode))
+      error = ENOTDIR;
+  } else if (::mkdir(folder.c_str(), 0777) != 0) {
+    error = errno;
+  }
+  if (error == 0) return std::nullopt;
+  return "Pfad ist ungültig: " + folder + " (" + convert::SystemReason(error) + ")";
 }
 
-// The settings file's values; why not, when it cannot be read.
-std::optional<std::string> ReadSettings(const CliOptions& options, SettingValues* values) {
-  char cwd[4096];
-  const std::string path = options.settingsFile.value_or(
-      SettingsFilePath(::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "."));
+// The settings file's values; why not, when it cannot be read. *found: there is one.
+std::optional<std::string> ReadSettings(const CliOptions& options, SettingValues* values,
+                                        bool* found) {
+  const std::string path = options.settingsFile.value_or(SettingsFilePath(CurrentFolder()));
   const auto error = SettingsFileError(path);
   if (error && (options.settingsFile || *error != ENOENT)) {
-    return "Die Einstellungsdatei \"" + path +
-           "\" kann nicht gelesen werden: " + convert::SystemReason(*error);
+    // A FIFO, a folder or a dangling link is named for what it is.
+    std::string reason = NotRegularReason(KindAt(path));
+    if (reason.empty()) reason = convert::SystemReason(*error);
+    return "Die Einstellungsdatei \"" + path + "\" kann nicht gelesen werden: " + reason;
   }
+  *found = !error;
   *values = ReadSettingValues(IniFile(path));
   return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> Inputs(const CliOptions& options) {
-  std::vector<std::string> inputs = options.inputs;
+// The inputs as absolute paths; why not, when the list cannot be taken.
+std::optional<std::string> Inputs(const CliOptions& options, std::vector<std::string>* inputs) {
+  *inputs = options.inputs;
   if (options.fromList) {
-    auto lines = ReadPathList(*options.fromList);
-    if (!lines) return std::nullopt;
-    inputs.insert(inputs.end(), lines->begin(), lines->end());
+    PathList list = ReadPathList(*options.fromList, options.nullSeparated);
+    if (!list.error.empty()) return list.error;
+    inputs->insert(inputs->end(), list.paths.begin(), list.paths.end());
   }
-  for (std::string& input : inputs)
+  for (std::string& input : *inputs)
     input = AbsolutePath(input);
-  return inputs;
+  return std::nullopt;
 }
 
 std::unique_ptr<Report> MakeReport(const CliOptions& options) {
   if (options.json) return std::make_unique<JsonReport>();
-  return std::make_unique<TextReport>(::isatty(STDOUT_FILENO) == 1, options.quiet);
+  return std::make_unique<TextReport>(options.quiet);
 }
 
 }  // namespace
@@ -90,24 +111,26 @@ int RunProgram(const std::vector<std::string>& args) {
     case CliOptions::Action::Run:
       break;
   }
+  std::vector<std::string> inputs;
+  if (auto error = Inputs(options, &inputs)) return UsageError(*error);
   SettingValues values;
-  if (auto error = ReadSettings(options, &values)) return UsageError(*error);
+  bool settingsFound = false;
+  if (auto error = ReadSettings(options, &values, &settingsFound)) return UsageError(*error);
   RunSettings settings = MakeRunSettings(options, values);
+  // Without a settings file there is no output folder of the window's to take: the current one.
+  if (!settingsFound && !options.outDir) settings.outDir = CurrentFolder();
   if (settings.outDir != kSourceFolderToken) {
     settings.outDir = AbsolutePath(settings.outDir);
-    if (!PrepareOutputFolder(settings.outDir, options.dryRun))
-      return UsageError("Pfad ist ungültig: " + settings.outDir);
+    if (auto error = PrepareOutputFolder(settings.outDir, options.dryRun))
+      return UsageError(*error);
   }
-  auto inputs = Inputs(options);
-  if (!inputs)
-    return UsageError("Die Liste \"" + *options.fromList + "\" kann nicht gelesen werden.");
-  if (!bass::BASS_Init(-1, 44100, 0, nullptr, nullptr)) {
+  if (!AudioLibrariesUsable()) {
     std::fputs("sonvia-convert: Die Audio-Bibliothek ist nicht lauffähig.\n", stderr);
     return 1;
   }
   SignalPipe signals;
   if (!signals.ok()) return 1;
-  InputWalk walk(std::move(*inputs));
+  InputWalk walk(std::move(inputs));
   const std::unique_ptr<Report> report = MakeReport(options);
   RunLoop run(settings, walk, *report, signals, options.dryRun);
   return run.Run();

@@ -40,6 +40,14 @@ std::string RunningLine(const RunningFile& file) {
   return percent + Printable(FileNameOf(file.source));
 }
 
+std::vector<std::string> ProgressLines(const ProgressSnapshot& snapshot) {
+  std::vector<std::string> lines;
+  for (const RunningFile& file : snapshot.running)
+    lines.push_back(RunningLine(file));
+  lines.push_back(OverallLine(snapshot));
+  return lines;
+}
+
 std::string Printable(const std::string& text) {
   std::string out = text;
   for (char& c : out) {

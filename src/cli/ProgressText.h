@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Report.h"
 
@@ -15,6 +16,8 @@ std::string DurationText(double seconds);
 std::string OverallLine(const ProgressSnapshot& snapshot);
 // " 42% song.flac": one running conversion, by the source's file name.
 std::string RunningLine(const RunningFile& file);
+// The progress block: a RunningLine per running conversion, then the OverallLine.
+std::vector<std::string> ProgressLines(const ProgressSnapshot& snapshot);
 // text with every control character (a line break, an escape sequence) shown as '?', so that a
 // file name cannot break a line or steer the terminal.
 std::string Printable(const std::string& text);

@@ -56,6 +56,9 @@ class Report {
   virtual void Note(const EntryInfo& entry, const std::string& text) = 0;
   // signal: the signal that ended the run, 0 when it ran to its end.
   virtual void Finished(const Totals& totals, int exitCode, int signal) = 0;
+  // True once no one reads the report any more (standard output was a pipe, now closed): the
+  // run stops as it does on a signal.
+  virtual bool OutputBroken() { return false; }
 };
 
 }  // namespace sonvia::cli

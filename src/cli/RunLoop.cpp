@@ -1,6 +1,7 @@
 #include "RunLoop.h"
 
 #include <algorithm>
+#include <csignal>
 
 #include "OutputNaming.h"
 #include "ProgressMath.h"
@@ -90,7 +91,9 @@ int RunLoop::Run() {
   while (true) {
     batch_.Poll();
     if (batch_.Done()) break;
-    Stop(signals_.Wait(batch_.Busy() ? 0 : kWaitMs));
+    int signal = signals_.Wait(batch_.Busy() ? 0 : kWaitMs);
+    if (signal == 0 && report_.OutputBroken()) signal = SIGPIPE;  // its reader is gone
+    Stop(signal);
     ShowProgress(false);
   }
   const cv::BatchSummary& summary = batch_.Summary();

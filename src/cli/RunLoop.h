@@ -15,7 +15,8 @@
 namespace sonvia::cli {
 
 // One run of sonvia-convert, a front end of the core's batch: walks the inputs, feeds their
-// sources to the batch, shows its events through the report, and stops it on SIGINT or SIGTERM.
+// sources to the batch, shows its events through the report, and stops it on SIGINT, SIGTERM or
+// SIGHUP, or when no one reads the report any more (as on SIGPIPE).
 class RunLoop : public convert::BatchFrontEnd {
  public:
   // outDir of settings: an existing absolute folder, or the token. adjust (tests): changes the

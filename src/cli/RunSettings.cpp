@@ -63,9 +63,9 @@ RunSettings MakeRunSettings(const CliOptions& o, const SettingValues& v) {
   r.outDir = o.outDir.value_or(v.Text("DefaultOutDir"));
   r.deleteSource = o.deleteSource.value_or(v.Flag("cbDeleteAfterConverting"));
   r.jobs = JobsFor(o.jobs.value_or(v.Number("seParallelJobs")));
-  r.keepTree = o.keepTree || v.Flag("cbKeepFolderTree");
+  r.keepTree = o.keepTree.value_or(v.Flag("cbKeepFolderTree"));
   r.existing = o.existing.value_or(convert::ExistingOutputs::Replace);
-  r.carryOverTags = !o.noCarryOver && v.Flag("cbCarryOverTags");
+  r.carryOverTags = o.carryOver.value_or(v.Flag("cbCarryOverTags"));
   for (const auto& [column, text] : o.tags)
     r.tags[column] = text;
   return r;

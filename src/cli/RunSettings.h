@@ -3,8 +3,8 @@
 #include <span>
 #include <string>
 
-#include "CliOptions.h"
 #include "BatchTypes.h"
+#include "CliOptions.h"
 #include "EncoderSettings.h"
 #include "Naming.h"
 #include "OutputNaming.h"

@@ -13,6 +13,7 @@ namespace {
 int gPipe[2] = {-1, -1};
 struct sigaction gOldInt {};
 struct sigaction gOldTerm {};
+struct sigaction gOldHup {};
 
 constexpr char kWakeByte = 0;
 
@@ -35,12 +36,14 @@ bool Install(int signal, struct sigaction* old) {
 
 SignalPipe::SignalPipe() {
   if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  ok_ = Install(SIGINT, &gOldInt) && Install(SIGTERM, &gOldTerm);
+  // A closed terminal (SIGHUP) ends the run as SIGTERM does.
+  ok_ = Install(SIGINT, &gOldInt) && Install(SIGTERM, &gOldTerm) && Install(SIGHUP, &gOldHup);
 }
 
 SignalPipe::~SignalPipe() {
   ::sigaction(SIGINT, &gOldInt, nullptr);
   ::sigaction(SIGTERM, &gOldTerm, nullptr);
+  ::sigaction(SIGHUP, &gOldHup, nullptr);
   for (int& fd : gPipe) {
     if (fd >= 0) ::close(fd);
     fd = -1;

@@ -2,8 +2,8 @@
 
 namespace sonvia::cli {
 
-// SIGINT and SIGTERM, and the conversions' ends, as bytes in one pipe that the main loop waits
-// on. The signal handler does nothing but write(2) to the pipe. One per program.
+// SIGINT, SIGTERM and SIGHUP, and the conversions' ends, as bytes in one pipe that the main loop
+// waits on. The signal handler does nothing but write(2) to the pipe. One per program.
 class SignalPipe {
  public:
   // Opens the pipe and installs the handlers; the previous handlers come back on destruction.

@@ -1,7 +1,5 @@
 #include "TextReport.h"
 
-#include <cstdio>
-
 #include "Naming.h"
 #include "ProgressText.h"
 
@@ -14,23 +12,10 @@ std::string Arrow(const EntryInfo& entry) {
 
 }  // namespace
 
-TextReport::TextReport(bool terminal, bool quiet) : quiet_(quiet) {
-  if (terminal && !quiet) block_ = std::make_unique<LiveBlock>(stdout);
-}
+TextReport::TextReport(bool quiet) : output_(!quiet), quiet_(quiet) {}
 
 void TextReport::Out(const std::string& line) {
-  if (quiet_) return;
-  if (block_) block_->Clear();
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
-  if (block_) block_->Restore();
-}
-
-void TextReport::Err(const std::string& line) {
-  if (block_) block_->Clear();
-  std::fputs(("sonvia-convert: " + line + "\n").c_str(), stderr);
-  std::fflush(stderr);
-  if (block_) block_->Restore();
+  if (!quiet_) output_.Out(line);
 }
 
 void TextReport::Planned(const EntryInfo& entry, const std::string& remark) {
@@ -38,12 +23,7 @@ void TextReport::Planned(const EntryInfo& entry, const std::string& remark) {
 }
 
 void TextReport::Progress(const ProgressSnapshot& snapshot) {
-  if (!block_) return;
-  std::vector<std::string> lines;
-  for (const RunningFile& file : snapshot.running)
-    lines.push_back(RunningLine(file));
-  lines.push_back(OverallLine(snapshot));
-  block_->Show(std::move(lines));
+  if (output_.showsProgress()) output_.ShowProgress(ProgressLines(snapshot));
 }
 
 void TextReport::Converted(const EntryInfo& entry, double) {
@@ -55,8 +35,7 @@ void TextReport::Skipped(const EntryInfo& entry) {
 }
 
 void TextReport::Failed(const EntryInfo& entry, const std::string& reason) {
-  if (entry.number > 0) Out(Printable(entry.source) + ": Es ist ein Fehler aufgetreten!");
-  Err(Printable(entry.source) + ": " + Printable(reason));
+  output_.Err(Printable(entry.source) + ": " + Printable(reason));
 }
 
 void TextReport::Cancelled(const EntryInfo& entry, bool incompleteRemoved) {
@@ -64,22 +43,17 @@ void TextReport::Cancelled(const EntryInfo& entry, bool incompleteRemoved) {
   if (incompleteRemoved) {
     Out(Printable(entry.source) + ": Abbgebrochen. " + file + " wurde gelöscht.");
   } else {
-    Err(Printable(entry.source) + ": Abbgebrochen. " + file + " konnte nicht gelöscht.");
+    output_.Err(Printable(entry.source) + ": Abbgebrochen. " + file + " konnte nicht gelöscht.");
   }
 }
 
 void TextReport::Note(const EntryInfo& entry, const std::string& text) {
-  if (quiet_) return;
-  if (block_) block_->Clear();
-  std::fputs(("Hinweis: " + Printable(entry.source) + ": " + text + "\n").c_str(), stderr);
-  std::fflush(stderr);
-  if (block_) block_->Restore();
+  if (!quiet_) output_.Err("Hinweis: " + Printable(entry.source) + ": " + text);
 }
 
 void TextReport::Finished(const Totals& totals, int, int signal) {
-  if (block_) block_->Clear();
-  block_.reset();
-  if (signal != 0) Err("Aktion wurde Abbgebrochen.");
+  output_.EndProgress();
+  if (signal != 0) output_.Err("Aktion wurde Abbgebrochen.");
   const int unconverted = totals.failed + totals.cancelled;
   if (unconverted == 0) {
     if (signal == 0) Out("Vorgang erfolgreich beendet.");

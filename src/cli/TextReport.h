@@ -1,18 +1,16 @@
 #pragma once
 
-#include <memory>
-
-#include "LiveBlock.h"
 #include "Report.h"
+#include "ReportOutput.h"
 
 namespace sonvia::cli {
 
-// The run for people: one line per finished file on standard output, each failure with its
-// reason on standard error. On a terminal, a line per running conversion and an overall line
-// below them, redrawn in place. Quiet: only the errors.
+// The run for people: one line per finished file on standard output, each failure once, with
+// its reason, on standard error. When standard error is a terminal, a line per running
+// conversion and an overall line below them there, redrawn in place. Quiet: only the errors.
 class TextReport : public Report {
  public:
-  TextReport(bool terminal, bool quiet);
+  explicit TextReport(bool quiet);
 
   void Planned(const EntryInfo& entry, const std::string& remark) override;
   void Started(const EntryInfo&) override {}
@@ -23,11 +21,11 @@ class TextReport : public Report {
   void Cancelled(const EntryInfo& entry, bool incompleteRemoved) override;
   void Note(const EntryInfo& entry, const std::string& text) override;
   void Finished(const Totals& totals, int exitCode, int signal) override;
+  bool OutputBroken() override { return output_.OutBroken(); }
 
  private:
   void Out(const std::string& line);
-  void Err(const std::string& line);
-  std::unique_ptr<LiveBlock> block_;  // on a terminal only
+  ReportOutput output_;
   bool quiet_;
 };
 

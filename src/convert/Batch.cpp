@@ -6,6 +6,7 @@
 #include "OutputTree.h"
 #include "SourceDeletion.h"
 #include "SourceTagCells.h"
+#include "SystemReason.h"
 #include "TempOutput.h"
 
 namespace sonvia::convert {
@@ -143,6 +144,8 @@ void Batch::StartEntry(int index) {
   result.outputExists = naming.exists;
   if (naming.kind == Naming::Refused) {
     result.reason = naming.reason;
+    result.stopsBatch =
+        naming.notCreated && options_.stopOnUncreatableOutput && format_.uncreatableStopsBatch;
     EndEntry(index, std::move(result));
     return;
   }
@@ -155,9 +158,13 @@ void Batch::StartEntry(int index) {
                                 ToTagTexts(e.cells));
   c.outputKey = e.key;
   c.registry = registry_;
+  c.outputFolder = FolderFd(e.output);
   c.existing = options_.existing;
   if (options_.existing == ExistingOutputs::Replace) c.replaceOnly = e.standing;
-  c.sync = options_.sync;
+  // Before a source goes, its output is on the disk, data and name; an output that replaces a
+  // file has its data there before it takes the name.
+  c.syncData = options_.sync && (options_.deleteSource || c.replaceOnly.has_value());
+  c.syncName = options_.sync && options_.deleteSource;
   c.carryOverTags = options_.carryOverTags;
   const int remaining = static_cast<int>(entries_.size()) - ended_;
   c.decoderThreads = DecoderThreadsFor(std::min(std::max(1, options_.jobs), remaining));
@@ -209,6 +216,14 @@ Batch::Naming Batch::NameEntry(Entry& e, int index) {
   return ReserveOutput(e);
 }
 
+// The output's folder, opened once per batch.
+std::shared_ptr<const UniqueFd> Batch::FolderFd(const std::string& output) {
+  const std::string folder = FolderOf(output);
+  auto& fd = folderFds_[folder];
+  if (!fd || !fd->Valid()) fd = std::make_shared<const UniqueFd>(OpenOutputFolder(output));
+  return fd;
+}
+
 // True when output lies inside base. A plain name in the base folder does; a plain name in a
 // folder of the kept tree does when the folder does (looked up once per folder).
 bool Batch::Inside(const std::string& base, const std::string& folder, const std::string& output) {
@@ -230,10 +245,12 @@ Batch::Naming Batch::ReserveOutput(Entry& e) {
     if (!reserved) return {Naming::Refused, "Die Ausgabedatei wäre eine der Quelldateien."};
     e.key = *reserved;
     e.output = spelledFolder + FileNameOf(*reserved);
-    e.standing = LinkIdentityOf(e.output);
-    const bool exists = e.standing.has_value();
-    const bool isSource = exists && registry_->IsSource(e.key, IdentityOf(e.output));
-    if (!exists) return {Naming::Ok, {}};
+    const std::optional<Standing> standing = StandingAt(e.output);
+    e.standing.reset();
+    if (!standing) return {Naming::Ok, {}};
+    e.standing = standing->identity;
+    const bool exists = true;
+    const bool isSource = registry_->IsSource(e.key, IdentityOf(e.output));
     switch (options_.existing) {
       case ExistingOutputs::Number:
         registry_->Refuse(e.key);
@@ -249,7 +266,14 @@ Batch::Naming Batch::ReserveOutput(Entry& e) {
     }
     if (isSource) {
       registry_->Release(e.key);
-      return {Naming::Refused, "Die Ausgabedatei wäre eine der Quelldateien.", true};
+      return {Naming::Refused, "Die Ausgabedatei wäre eine der Quelldateien.", exists};
+    }
+    if (!standing->replaceable()) {
+      registry_->Release(e.key);
+      Naming refused{Naming::Refused, CannotCreateText(e.output, NotRegularReason(standing->kind)),
+                     exists};
+      refused.notCreated = true;
+      return refused;
     }
     return {Naming::Ok, {}, true};
   }

@@ -59,16 +59,17 @@ class Batch {
     std::string resolved;  // the source as it resolves on disk
     std::optional<FileIdentity> identity;
     TagRow cells;
-    std::string output;      // as named, in the output folder as given
-    std::string key;         // the output resolved: its name in the registry
+    std::string output;                    // as named, in the output folder as given
+    std::string key;                       // the output resolved: its name in the registry
     std::optional<FileIdentity> standing;  // what stood at the output when it was named
-    bool duplicate = false;  // dropped: an earlier entry has the same source
+    bool duplicate = false;                // dropped: an earlier entry has the same source
     bool ended = false;
   };
   struct Naming {
     enum Kind { Ok, Refused, Skip, Stopped } kind;
-    std::string reason;   // refused: why
-    bool exists = false;  // a file stands at the output's name
+    std::string reason;       // refused: why
+    bool exists = false;      // a file stands at the output's name
+    bool notCreated = false;  // refused: the output cannot be created where it would stand
   };
   struct SameSource {  // the entries of one source file
     int open = 0;      // not yet ended
@@ -85,6 +86,7 @@ class Batch {
   Naming ReserveOutput(Entry& entry);
   std::string FolderFor(const Entry& entry) const;
   bool Inside(const std::string& base, const std::string& folder, const std::string& output);
+  std::shared_ptr<const UniqueFd> FolderFd(const std::string& output);
   const std::string& ResolvedFolder(const std::string& folder);
   std::string ResolvedFile(const std::string& path);
   void TakeEnded();
@@ -100,7 +102,8 @@ class Batch {
   std::map<FileIdentity, SameSource> sameSources_;
   std::map<std::string, std::string> resolvedFolders_;  // folder as given -> resolved
   std::set<std::string> madeFolders_;
-  std::set<std::string> cleanedFolders_;       // stale temporary files removed there
+  std::set<std::string> cleanedFolders_;  // stale temporary files removed there
+  std::map<std::string, std::shared_ptr<const UniqueFd>> folderFds_;  // output folders opened
   std::map<std::string, bool> foldersInside_;  // kept-tree folders: inside the output folder
   std::shared_ptr<OutputRegistry> registry_;
   std::size_t registered_ = 0;

@@ -6,7 +6,8 @@
 namespace sonvia::convert {
 
 int DecoderThreadsFor(int atOnce) {
-  const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  // Read once: each call asks the system.
+  static const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   return std::clamp(cores / std::max(1, atOnce), 1, 4);
 }
 

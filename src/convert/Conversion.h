@@ -7,6 +7,7 @@
 
 #include "EncoderArguments.h"
 #include "FileIdentity.h"
+#include "UniqueFd.h"
 
 namespace sonvia::convert {
 
@@ -59,7 +60,12 @@ struct Conversion {
   // Replacing: the file that stood at the output when it was named (lstat), the only one it may
   // replace; nothing: nothing may be replaced.
   std::optional<FileIdentity> replaceOnly;
-  bool sync = true;  // the output reaches the disk before it takes its name
+  // The output's data reaches the disk before it takes its name (it replaces a file, or its
+  // source is to be deleted), and its name before the conversion ends (its source is deleted).
+  bool syncData = false;
+  // The output's folder, opened once for every output a batch writes there (or null).
+  std::shared_ptr<const UniqueFd> outputFolder;
+  bool syncName = false;
   OutputFormat format = OutputFormat::Wav;
   Mp3Options mp3;  // MP3, and MP2 through the Layer II program
   OggOptions ogg;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "AbsolutePath.h"
 #include "CarriedTags.h"
 #include "DecodeStream.h"
 #include "Naming.h"
@@ -22,6 +23,11 @@ ConversionResult Failure(std::string reason, bool notCreated = false) {
   r.reason = std::move(reason);
   r.outputNotCreated = notCreated;
   return r;
+}
+
+std::string SourceOpenText(OpenFailure failure) {
+  if (failure == OpenFailure::NotAudio) return "Die Quelldatei ist keine Audiodatei.";
+  return "Die Quelldatei kann nicht geöffnet werden.";
 }
 
 // The output name a conversion holds while it runs (reserved by whoever started it); given
@@ -58,8 +64,8 @@ class Reservation {
     Commit commit;
     std::optional<FileIdentity> expected = c_.replaceOnly;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      if (registry_ && !Rename(commit, expected)) return commit;
-      const TempOutput::Committed done = temp.Commit(path_, expected, c_.sync);
+      const TempOutput::Committed done =
+          temp.Commit(path_, expected, c_.syncData || expected.has_value(), c_.syncName);
       if (done.ok) {
         if (registry_) registry_->Written(c_.outputKey, key_, done.identity);
         commit.ok = true;
@@ -67,33 +73,35 @@ class Reservation {
         commit.identity = done.identity;
         return commit;
       }
-      if (registry_) registry_->Release(key_);
       commit.error = done.error;
-      // A file that appeared at the name meanwhile: counted past when counting is asked for.
-      if (done.error != EEXIST || c_.existing != ExistingOutputs::Number || !registry_)
+      if (done.error != EEXIST || !registry_ || !NextName(commit)) {
+        if (registry_) registry_->Release(key_);
         return commit;
-      registry_->Refuse(key_);
-      const auto next = registry_->Reserve(c_.outputKey);
-      if (!next) return commit;
-      SetName(*next);
+      }
       expected.reset();
     }
     return commit;
   }
 
  private:
-  // The name the registry gives at the moment of the commit; false when there is none.
-  bool Rename(Commit& commit, std::optional<FileIdentity>& expected) {
+  // Something stands at the name that may not be replaced: a source (never), an output of this
+  // batch under another spelling (counted past, as designed), or another program's file
+  // (counted past only when counting is asked for). False when no other name may be tried.
+  bool NextName(Commit& commit) {
     const auto name = registry_->CommitName(key_, IdentityOf(path_));
     if (!name) {
-      registry_->Release(key_);
       commit.wouldReplaceSource = true;
       return false;
     }
     if (*name != key_) {
       SetName(*name);
-      expected.reset();
+      return true;
     }
+    if (c_.existing != ExistingOutputs::Number) return false;
+    registry_->Refuse(key_);
+    const auto next = registry_->Reserve(c_.outputKey);
+    if (!next) return false;
+    SetName(*next);
     return true;
   }
   void SetName(const std::string& key) {
@@ -129,7 +137,9 @@ void FinishTags(const Conversion& c, const DecodeStream& stream, const std::stri
 std::string CheckOutput(const Conversion& c, const DecodeStream& stream, const std::string& path,
                         const OutputFormatInfo& format, const Written& writer) {
   const double delivered = Seconds(stream, stream.position());
-  if (!stream.lengthEstimated() && !DeliveredAllSound(delivered, Seconds(stream, stream.length())))
+  const double accounted = Seconds(stream, stream.position() + stream.trimmed());
+  if (!stream.lengthEstimated() && !DeliveredAllSound(accounted, Seconds(stream, stream.length()),
+                                                      stream.lengthKind() == LengthKind::Exact))
     return "Die Quelldatei ist kürzer als angegeben (abgeschnitten?).";
   if (format.check != nullptr) return format.check(c, stream, path, writer);
   if (format.wavFile) {
@@ -150,7 +160,8 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
                                 ConversionProgress& progress, const std::stop_token& stop) {
   ConversionResult result;
   const OutputFormatInfo& format = FormatInfo(c.format);
-  const Written written = format.write(c, stream, temp.path(), progress, stop);
+  // An absolute path: a relative one beginning with "-" would reach an encoder as an option.
+  const Written written = format.write(c, stream, AbsolutePath(temp.path()), progress, stop);
   result.delivered = stream.position();
   if (written.cancelled) {
     result.outcome = Outcome::Cancelled;
@@ -206,8 +217,9 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
   const auto stamp = StampOf(c.source);
   const OutputFormatInfo& info = FormatInfo(c.format);
   const DecodeOptions options{c.decoderThreads, info.maxChannels, info.depth, info.fixedFormat};
-  std::unique_ptr<DecodeStream> stream = stamp ? DecodeStream::Open(c.source, options) : nullptr;
-  if (!stream) return Failure("Die Quelldatei kann nicht geöffnet werden.");
+  OpenedStream opened = stamp ? DecodeStream::Open(c.source, options) : OpenedStream{};
+  if (!opened.stream) return Failure(SourceOpenText(opened.failure));
+  const std::unique_ptr<DecodeStream> stream = std::move(opened.stream);
   progress.length.store(stream->length(), std::memory_order_relaxed);
   const std::uint64_t bytesPerSecond =
       std::uint64_t{stream->rate()} * stream->channels() * stream->bitsPerSample() / 8;
@@ -215,11 +227,16 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
 
   if (reservation.refused()) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
   const std::string& target = reservation.path();
-  if (PathExists(target) && !IsRegularFile(target))
-    return Failure(CannotCreateText(target, EISDIR), true);
+  // A folder, a FIFO or a dangling link under the final name is named for what it is (a batch
+  // has looked at it when it named the entry).
+  if (!c.registry) {
+    if (const std::string what = NotRegularReason(KindAt(target)); !what.empty())
+      return Failure(CannotCreateText(target, what), true);
+  }
   int error = 0;
   std::optional<TempOutput> temp =
-      TempOutput::Create(target, FormatInfo(c.format).unnamedOutput, &error);
+      TempOutput::Create(target, FormatInfo(c.format).unnamedOutput, &error,
+                         c.outputFolder ? c.outputFolder->Get() : -1);
   if (!temp) return Failure(CannotCreateText(target, error), true);
 
   // The source's cover and further tags are read now, while it is the file being decoded.

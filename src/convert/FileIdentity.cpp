@@ -16,6 +16,13 @@ std::optional<FileIdentity> LinkIdentityOf(const std::string& path) {
   return FileIdentity{st.st_dev, st.st_ino};
 }
 
+std::optional<Standing> StandingAt(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  const FileKind kind = S_ISREG(st.st_mode) ? FileKind::Regular : KindAt(path);
+  return Standing{{st.st_dev, st.st_ino}, kind};
+}
+
 std::optional<FileStamp> StampOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "RegularFile.h"
+
 namespace sonvia::convert {
 
 // Which file a path names: device and inode, so that hard links, "." and ".." detours and the
@@ -28,6 +30,16 @@ struct FileStamp {
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 // The identity of what stands at path itself (a link as the link); nothing when nothing does.
 std::optional<FileIdentity> LinkIdentityOf(const std::string& path);
+
+// What stands at a path: itself (a link as the link), and what it is (links followed).
+struct Standing {
+  FileIdentity identity;
+  FileKind kind = FileKind::Regular;
+  // A regular file, or a link to one: an output may take its place.
+  bool replaceable() const { return kind == FileKind::Regular; }
+};
+// Nothing when nothing stands there.
+std::optional<Standing> StandingAt(const std::string& path);
 // The stamp of what path names; nothing when it does not exist.
 std::optional<FileStamp> StampOf(const std::string& path);
 // True when path exists as anything (a dangling link counts).

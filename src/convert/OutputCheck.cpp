@@ -11,8 +11,9 @@
 namespace sonvia::convert {
 namespace {
 
-constexpr double kOutputTolerance = 0.010;  // seconds an encoder may round away
-constexpr double kSourceTolerance = 0.150;  // priming and padding a decoder drops
+constexpr double kOutputTolerance = 0.010;       // seconds an encoder may round away
+constexpr double kExactSourceTolerance = 0.005;  // rounding of an exact count
+constexpr double kSourceTolerance = 0.150;       // priming and padding a decoder drops
 constexpr double kSourceRelativeTolerance = 0.005;
 
 struct PacketSpan {
@@ -95,8 +96,9 @@ bool HoldsAllSound(double outputSeconds, double deliveredSeconds) {
   return outputSeconds + kOutputTolerance >= deliveredSeconds;
 }
 
-bool DeliveredAllSound(double deliveredSeconds, double announcedSeconds) {
-  const double tolerance = kSourceTolerance + kSourceRelativeTolerance * announcedSeconds;
+bool DeliveredAllSound(double deliveredSeconds, double announcedSeconds, bool exact) {
+  const double tolerance = exact ? kExactSourceTolerance
+                                 : kSourceTolerance + kSourceRelativeTolerance * announcedSeconds;
   return deliveredSeconds + tolerance >= announcedSeconds;
 }
 

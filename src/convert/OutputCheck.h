@@ -24,8 +24,10 @@ bool WavHoldsAllSound(const std::string& path, std::uint64_t dataBytes);
 // into it (encoders may add a little, never lose any).
 bool HoldsAllSound(double outputSeconds, double deliveredSeconds);
 
-// True when a source that announced announcedSeconds exactly delivered all of them, allowing
-// for the few milliseconds decoders drop at the start.
-bool DeliveredAllSound(double deliveredSeconds, double announcedSeconds);
+// True when a source that announced announcedSeconds delivered all of them (deliveredSeconds
+// counting what the file itself told the decoder to drop). A count the file states exactly
+// (exact) may miss a few milliseconds; a stated length that decoders do not meet to the sample
+// (WMA, Musepack) may miss 150 ms and 0.5 %.
+bool DeliveredAllSound(double deliveredSeconds, double announcedSeconds, bool exact);
 
 }  // namespace sonvia::convert

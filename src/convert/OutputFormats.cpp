@@ -77,17 +77,17 @@ Written WriteWavFile(const Conversion&, DecodeStream& stream, const std::string&
 
 Written WriteMp3(const Conversion& c, DecodeStream& stream, const std::string& path,
                  ConversionProgress& progress, const std::stop_token& stop) {
-  return WriteThroughEncoder(Mp3Arguments(c.mp3, c.tags, path), stream, progress, stop);
+  return WriteThroughEncoder(Mp3Arguments(c.mp3, c.tags, path), path, stream, progress, stop);
 }
 
 Written WriteOgg(const Conversion& c, DecodeStream& stream, const std::string& path,
                  ConversionProgress& progress, const std::stop_token& stop) {
-  return WriteThroughEncoder(OggArguments(c.ogg, c.tags, path), stream, progress, stop);
+  return WriteThroughEncoder(OggArguments(c.ogg, c.tags, path), path, stream, progress, stop);
 }
 
 Written WriteAac(const Conversion& c, DecodeStream& stream, const std::string& path,
                  ConversionProgress& progress, const std::stop_token& stop) {
-  return WriteThroughEncoder(AacArguments(c.aac, c.tags, path), stream, progress, stop);
+  return WriteThroughEncoder(AacArguments(c.aac, c.tags, path), path, stream, progress, stop);
 }
 
 constexpr std::array<FormatExtension, 1> kMp3Extensions = {{{".mp3", TagContainer::Id3v2}}};

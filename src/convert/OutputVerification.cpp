@@ -35,7 +35,7 @@ struct Decoded {
 std::optional<Decoded> DecodeAgain(const DecodeStream& source, const std::string& path, bool md5,
                                    std::string& reason) {
   const DecodeOptions options{1, 0, SampleDepth::Lossless, true};
-  const auto output = DecodeStream::Open(path, options);
+  const auto output = DecodeStream::Open(path, options).stream;
   if (!output) {
     reason = kUnreadable;
     return std::nullopt;

@@ -32,14 +32,14 @@ bool IsSupportedSource(const std::string& path) {
              kSourceExtensions.end();
 }
 
-FolderWalk::FolderWalk(std::string root) {
+FolderWalk::FolderWalk(std::string root, NameFilter accept) : accept_(std::move(accept)) {
   if (auto level = List(root)) {
     opened_ = true;
     levels_.push_back(std::move(*level));
   }
 }
 
-std::optional<FolderWalk::Level> FolderWalk::List(const std::string& path) {
+std::optional<FolderWalk::Level> FolderWalk::List(const std::string& path) const {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::directory_iterator it(path, error);
@@ -50,11 +50,12 @@ std::optional<FolderWalk::Level> FolderWalk::List(const std::string& path) {
     if (error) break;
     std::string name = it->path().filename().string();
     if (name.starts_with('.')) continue;
-    const fs::file_status own = it->symlink_status(error);
-    const fs::file_status target = it->status(error);
-    if (fs::is_directory(own)) {
+    // The entry's own type comes with the listing; only links and unsupported names cost a
+    // look-up more, and a supported file one for its readability.
+    const bool link = it->is_symlink(error);
+    if (!link && it->is_directory(error)) {
       level.entries.push_back({std::move(name), true});
-    } else if (fs::is_regular_file(target) && IsSupportedSource(name) &&
+    } else if (accept_(name) && it->is_regular_file(error) &&
                ::access(it->path().c_str(), R_OK) == 0) {
       level.entries.push_back({std::move(name), false});
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,14 +10,17 @@ namespace sonvia::convert {
 // True for the twelve source types the file dialog offers, by extension in any letter case.
 bool IsSupportedSource(const std::string& path);
 
-// The supported files of a folder and its sub-folders, as a drop on the window adds them, found
-// one at a time: in the order of their full paths, hidden files and folders skipped, links to
-// files taken, links to folders not followed, unreadable files and folders left out. Only the
-// folders on the way to the current file are held in memory.
+// The supported files (or the files a filter takes) of a folder and its sub-folders, as a drop
+// on the window adds them, found one at a time: in the order of their full paths, hidden files
+// and folders skipped, links to files taken, links to folders not followed, unreadable files and
+// folders left out. Only the folders on the way to the current file are held in memory.
 class FolderWalk {
  public:
+  // Which files a walk gives, by name: the supported sources unless told otherwise.
+  using NameFilter = std::function<bool(const std::string& name)>;
+
   // root: a folder path without a trailing '/'.
-  explicit FolderWalk(std::string root);
+  explicit FolderWalk(std::string root, NameFilter accept = IsSupportedSource);
 
   // False when the root folder could not be listed.
   bool opened() const { return opened_; }
@@ -33,8 +37,9 @@ class FolderWalk {
     std::vector<Entry> entries;  // sorted
     std::size_t next = 0;
   };
-  static std::optional<Level> List(const std::string& path);
+  std::optional<Level> List(const std::string& path) const;
 
+  NameFilter accept_;
   std::vector<Level> levels_;
   bool opened_ = false;
 };

@@ -43,7 +43,11 @@ std::string SystemReason(int errnum) {
 }
 
 std::string CannotCreateText(const std::string& path, int errnum) {
-  return "Die Datei \"" + path + "\" kann nicht erstellt werden. " + SystemReason(errnum);
+  return CannotCreateText(path, SystemReason(errnum));
+}
+
+std::string CannotCreateText(const std::string& path, const std::string& reason) {
+  return "Die Datei \"" + path + "\" kann nicht erstellt werden. " + reason;
 }
 
 }  // namespace sonvia::convert

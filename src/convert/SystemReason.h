@@ -9,5 +9,6 @@ std::string SystemReason(int errnum);
 
 // "Die Datei "<path>" kann nicht erstellt werden. <reason>"
 std::string CannotCreateText(const std::string& path, int errnum);
+std::string CannotCreateText(const std::string& path, const std::string& reason);
 
 }  // namespace sonvia::convert

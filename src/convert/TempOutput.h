@@ -16,8 +16,10 @@ namespace sonvia::convert {
 // a folder moved meanwhile loses nothing and keeps nothing of ours.
 class TempOutput {
  public:
-  // unnamed: without a name where the file system allows it. On failure: the errno.
-  static std::optional<TempOutput> Create(const std::string& finalPath, bool unnamed, int* error);
+  // unnamed: without a name where the file system allows it. folder: the final folder already
+  // opened (O_PATH), or -1. On failure: the errno.
+  static std::optional<TempOutput> Create(const std::string& finalPath, bool unnamed, int* error,
+                                          int folder = -1);
 
   TempOutput(TempOutput&& other) noexcept = default;
   TempOutput& operator=(TempOutput&&) = delete;
@@ -28,20 +30,20 @@ class TempOutput {
   const std::string& path() const { return path_; }
   bool unnamed() const { return unnamed_; }
   // The descriptor writers may hand on (an encoder program gets it under the same number).
-  int fd() const { return file_.get(); }
+  int fd() const { return file_.Get(); }
 
   struct Committed {
     bool ok = false;
     int error = 0;  // EEXIST: something stands at the name that may not be replaced
     std::optional<FileIdentity> identity;  // of the output now at its final name
   };
-  // Syncs the file (when sync), then gives it finalName in its folder (when sync, the folder's
-  // names are synced afterwards). Nothing at the name is ever replaced unless it is the very
-  // file expected (what stood there when the entry was named); a file that appeared since, or
-  // stands there in place of the expected one, makes EEXIST and leaves everything as it was.
+  // Syncs the file (when syncData), then gives it finalName in its folder (when syncFolder,
+  // the folder's names are synced afterwards). Nothing at the name is ever replaced unless it is
+  // the very file expected (what stood there when the entry was named); a file that appeared since,
+  // or stands there in place of the expected one, makes EEXIST and leaves everything as it was.
   // ENOENT when the folder is no longer where it was.
   Committed Commit(const std::string& finalPath, const std::optional<FileIdentity>& expected,
-                   bool sync);
+                   bool syncData, bool syncFolder);
   // The named file was replaced under its name by a rewritten copy (a tag pass that copies):
   // the copy is the output from now on.
   void TakeReplacement();
@@ -61,6 +63,9 @@ class TempOutput {
   bool unnamed_ = false;
   bool done_ = false;  // committed or removed
 };
+
+// The folder of path opened to work in (O_PATH); invalid when it cannot be.
+UniqueFd OpenOutputFolder(const std::string& path);
 
 // The hidden temporary name's prefix.
 inline constexpr const char* kTempPrefix = ".sonvia-";

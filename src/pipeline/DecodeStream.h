@@ -7,6 +7,7 @@
 
 #include "FfmpegPtr.h"
 #include "PcmSample.h"
+#include "ReadBudget.h"
 
 namespace sonvia {
 
@@ -33,14 +34,37 @@ struct DecodeOptions {
   bool fixedFormat = false;
 };
 
+// Why a source did not open as a stream.
+enum class OpenFailure {
+  None,
+  Unreadable,   // missing, no regular file (a folder, a FIFO, a device), no permission, read error
+  NotAudio,     // nothing FFmpeg recognises as sound within what opening may cost (a text file)
+  Undecodable,  // audio without a usable decoder, or that decodes to nothing
+};
+
+// How far the length a source states can be trusted.
+enum class LengthKind {
+  Estimated,  // from the bitrate, or unknown (0)
+  Stated,     // stated by the file, but decoders may give a little less (WMA, Musepack, MP4)
+  Exact,      // an exact count (PCM, FLAC stream info, APE, Vorbis, MP3 frame count)
+};
+
+class DecodeStream;
+
+// The result of opening a source; the caller must look at it.
+struct [[nodiscard]] OpenedStream {
+  std::unique_ptr<DecodeStream> stream;  // null on failure
+  OpenFailure failure = OpenFailure::None;
+};
+
 // Decodes the first audio stream of a file into interleaved PCM at the source's own rate and
 // channel count, in the sample format the options' depth gives (sample()), pulled in blocks.
+// Whatever a file holds, reading it costs bounded memory and time (ReadBudget): a source that
+// yields no sound within them is refused, or ends as failed.
 class DecodeStream {
  public:
-  // Null when the file cannot be opened or holds no decodable audio stream. Anything but a
-  // regular file (a folder, a FIFO, a device) is refused without being opened.
-  static std::unique_ptr<DecodeStream> Open(const std::string& path,
-                                            const DecodeOptions& options = {});
+  // Anything but a regular file (a folder, a FIFO, a device) is refused without being opened.
+  static OpenedStream Open(const std::string& path, const DecodeOptions& options = {});
 
   DecodeStream(const DecodeStream&) = delete;
   DecodeStream& operator=(const DecodeStream&) = delete;
@@ -52,9 +76,15 @@ class DecodeStream {
   bool active() const { return !ended_ || PendingBytes() > 0; }
   bool failed() const { return failed_; }
   std::uint64_t position() const { return delivered_; }
+  // The decoded bytes the file states it holds; 0 when it does not tell.
   std::uint64_t length() const { return length_; }
-  // True when the length is only estimated from the bitrate (no exact count in the file).
-  bool lengthEstimated() const { return lengthEstimated_; }
+  LengthKind lengthKind() const { return lengthKind_; }
+  // True when the length is only estimated from the bitrate (no count in the file).
+  bool lengthEstimated() const { return lengthKind_ == LengthKind::Estimated; }
+  // Decoded bytes the file told the decoder to drop so far (an encoder's delay and padding, as
+  // an MP3's LAME header or an MP4's edit list states them): counted in length(), never
+  // delivered.
+  std::uint64_t trimmed() const { return trimmed_; }
   std::uint32_t rate() const { return rate_; }
   std::uint32_t channels() const { return static_cast<std::uint32_t>(outLayout_.channels()); }
   // The channels as the source names them (the default layout of their count when it names
@@ -69,10 +99,12 @@ class DecodeStream {
 
  private:
   DecodeStream() = default;
-  bool Init(const std::string& path, const DecodeOptions& options);
-  bool OpenDecoder(const DecodeOptions& options);
+  OpenFailure Init(const std::string& path, const DecodeOptions& options);
+  OpenFailure OpenInput(const std::string& path);
+  OpenFailure OpenDecoder(const DecodeOptions& options);
   void ChooseSample(int sourceFormat, SampleDepth depth);
-  void ComputeLength();
+  void ComputeLength(const std::string& path);
+  void CountTrimmed(const AVPacket& packet);
 
   void Fill();
   void Step();
@@ -90,6 +122,7 @@ class DecodeStream {
   void AppendConverted(const std::uint8_t** in, int inSamples);
   std::size_t PendingBytes() const { return pendingEnd_ - pendingBegin_; }
 
+  ReadBudget budget_;  // before format_: it outlives the reading it watches
   ff::InputContext format_;
   ff::CodecContext codec_;
   ff::Packet packet_;
@@ -132,7 +165,8 @@ class DecodeStream {
   int errorsSinceGoodPacket_ = 0;
   std::uint64_t delivered_ = 0;
   std::uint64_t length_ = 0;
-  bool lengthEstimated_ = true;
+  LengthKind lengthKind_ = LengthKind::Estimated;
+  std::uint64_t trimmed_ = 0;
 };
 
 }  // namespace sonvia

@@ -38,6 +38,9 @@ class WmaEncoder {
   bool Close();
 
   std::int64_t bitrate() const { return codec_->bit_rate; }
+  // The errno of the first write to the file that failed (EFBIG at a file size limit); 0 when
+  // none did.
+  int error() const { return error_; }
   int packetSize() const { return packetSize_; }
 
  private:
@@ -52,7 +55,8 @@ class WmaEncoder {
   void EncodeFull();
   void EncodeFrame(int samples);
   void SendToEncoder(const AVFrame* frame);
-  void Fail();
+  // Marks the file as failed; averror (or the output's error) gives error().
+  void Fail(int averror = 0);
   void EnsureScratch(int samples);
 
   ff::CodecContext codec_;
@@ -78,6 +82,7 @@ class WmaEncoder {
   bool tagsOpen_ = true;
   bool started_ = false;
   bool failed_ = false;
+  int error_ = 0;
   bool closed_ = false;
   std::int64_t samplesSent_ = 0;
 };

@@ -17,7 +17,7 @@ bool CarriedTags::empty() const {
 }
 
 CarriedTags ReadCarriedTags(const std::string& sourcePath) try {
-  tags::FdStream stream(tags::OpenRegularFile(sourcePath, O_RDONLY), sourcePath, false);
+  tags::FdStream stream(OpenRegularFile(sourcePath, O_RDONLY), sourcePath, false);
   const std::unique_ptr<TagLib::File> file =
       tags::OpenTaglibFile(tags::LowerExtension(sourcePath), stream);
   if (file == nullptr) return {};

@@ -14,7 +14,7 @@ namespace {
 // Whether the file's ID3v2 tag needs the length frame: false when it has no tag or already
 // that frame; std::nullopt when it cannot be read or changed.
 std::optional<bool> NeedsLengthFrame(const std::string& path, const tags::Id3v2Frame& length) {
-  tags::FdStream stream(tags::OpenRegularFile(path, O_RDONLY), path, false);
+  tags::FdStream stream(OpenRegularFile(path, O_RDONLY), path, false);
   if (!stream.isOpen()) return std::nullopt;
   const std::optional<tags::RawId3v2> tag = tags::ReadRawId3v2(stream);
   if (!tag) return std::nullopt;

@@ -24,7 +24,7 @@ bool IsOtherSourceType(const std::string& ext) {
 }
 
 std::optional<Cells> OtherSourceCells(const std::string& path, const std::string& ext) {
-  tags::FdStream stream(tags::OpenRegularFile(path, O_RDONLY), path, false);
+  tags::FdStream stream(OpenRegularFile(path, O_RDONLY), path, false);
   if (!stream.isOpen()) return std::nullopt;
   std::optional<Cells> cells;
   if (const std::unique_ptr<TagLib::File> file = tags::OpenTaglibFile(ext, stream)) {

@@ -87,6 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "a.m4a",
                    "mov,mp4,m4a,3gp,3g2,mj2",
                    32000},
+        // No standard channel configuration: ADTS carries a program config element.
+        EncodeCase{
+            "SevenChannelsToAdts", {7, 48000, 16, 1.0}, true, {"-b", "320"}, "a.aac", "aac", 48000},
         EncodeCase{"SixChannels",
                    {6, 48000, 16, 1.0},
                    true,

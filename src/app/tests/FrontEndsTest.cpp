@@ -98,6 +98,7 @@ class FrontEnds : public BatchTestBase, public ::testing::WithParamInterface<Fro
       if (!cancelled && setup.cancelWhen && setup.cancelWhen()) {
         cancelled = true;
         f1()->BitBtn2->click();
+        cancelSent_ = true;
       }
     };
     f1()->BitBtn1->click();
@@ -129,6 +130,7 @@ class FrontEnds : public BatchTestBase, public ::testing::WithParamInterface<Fro
       while (!done && setup.cancelWhen) {
         if (setup.cancelWhen()) {
           ::kill(::getpid(), SIGINT);
+          cancelSent_ = true;
           return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -147,8 +149,9 @@ class FrontEnds : public BatchTestBase, public ::testing::WithParamInterface<Fro
   QString TaggedFlac(const QString& name, const QString& artist, const QString& title) {
     const QString cover = Path(QStringLiteral("cover.png"));
     if (!QFile::exists(cover)) {
-      EXPECT_EQ(sonvia::test::Run(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i",
-                                               "color=c=red:s=16x16", "-frames:v", "1", cover}),
+      EXPECT_EQ(sonvia::test::Run(QStringLiteral("ffmpeg"),
+                                  {"-v", "error", "-f", "lavfi", "-i", "color=c=red:s=16x16",
+                                   "-frames:v", "1", cover}),
                 0);
     }
     const QString path = Path(name);
@@ -159,6 +162,14 @@ class FrontEnds : public BatchTestBase, public ::testing::WithParamInterface<Fro
     return path;
   }
   bool Exists(const QString& relative) const { return QFile::exists(out_ + "/" + relative); }
+  // Holds a conversion until the cancel has been sent (at most half a minute).
+  void WaitForCancel() const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!cancelSent_ && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+
+  std::atomic<bool> cancelSent_{false};
 };
 
 // An output named like the file a later source links to is never written over it, one at a
@@ -233,6 +244,7 @@ TEST_P(FrontEnds, ACancelledSummaryCountsEveryEntry) {
     o.afterBlock = [&](int entry, std::uint64_t) {
       if (entry == 1) {
         slowRunning = true;
+        WaitForCancel();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     };

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "BatchFixture.h"
+#include "CloseOnSignals.h"
 #include "StubEncoder.h"
 #include "TForm2.h"
 
@@ -217,6 +218,30 @@ TEST_F(HangingEncoder, ClosingTheWindowEndsItWithNothingLeftBehind) {
   EXPECT_TRUE(sp().messages.empty());
   ExpectNothingLeft();
 }
+
+// SIGTERM, SIGINT and SIGHUP end the window mid-batch as closing it does, with nothing left.
+class SignalledWindow : public HangingEncoder, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalledWindow, EndsMidBatchWithNothingLeftBehind) {
+  const CloseOnSignals closeOnSignals(*f1());
+  bool raised = false;
+  sp().onProcessEvents = [&] {
+    if (Stuck() && !raised) {
+      raised = true;
+      ::raise(GetParam());
+    }
+  };
+  f1()->BitBtn1->click();
+  EXPECT_TRUE(raised);
+  EXPECT_FALSE(f1()->isVisible());
+  EXPECT_TRUE(sp().messages.empty());
+  ExpectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalledWindow, ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& param) {
+      return std::string(param.param == SIGTERM ? "Term" : param.param == SIGINT ? "Int" : "Hup");
+    });
 
 // While a modal window is open (the About window), the batch goes on: entries end, are marked
 // and new ones start.

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "OptionNames.h"
+#include "RunProgram.h"
 #include "StartOptions.h"
 #include "TestMedia.h"
 
@@ -42,6 +44,16 @@ TEST_F(StartOptionsTest, PathsBecomeAbsoluteInTheOrderGiven) {
   EXPECT_TRUE(Parse({}).paths.isEmpty());
 }
 
+TEST_F(StartOptionsTest, QtsOwnOptionsArePassedOverForQApplication) {
+  const StartOptions o =
+      Parse({"-platform", "offscreen", "a.mp3", "--style", "Fusion", "-stylesheet=x.qss",
+             "-reverse", "-qwindowgeometry", "800x600", "--xdg", "b.mp3"});
+  EXPECT_EQ(o.action, Action::Run) << o.text.toStdString();
+  EXPECT_EQ(o.paths, QStringList({Here("a.mp3"), Here("b.mp3")}));
+  EXPECT_FALSE(o.settingsDir.isEmpty());  // --xdg: --xdg-settings, shortened
+  EXPECT_EQ(Parse({"--set", "conf"}).settingsDir, Here("conf"));
+}
+
 TEST_F(StartOptionsTest, SettingsFolderFromEitherOption) {
   const QString home = QDir::homePath();
   struct Case {
@@ -79,6 +91,8 @@ TEST_F(StartOptionsTest, WrongArgumentsFailWithExitCodeTwo) {
       {"--settings-dir="},
       {"--settings-dir", "a", "--settings-dir", "b"},
       {"--settings-dir", "a", "--xdg-settings"},
+      {"--xdg-settings=ja"},
+      {"--settingsdir", "a"},
   };
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -90,20 +104,61 @@ TEST_F(StartOptionsTest, WrongArgumentsFailWithExitCodeTwo) {
     EXPECT_EQ(PrintStartText(o), 2);
     EXPECT_EQ(QString::fromStdString(testing::internal::GetCapturedStderr()), o.text + "\n");
   }
+  EXPECT_EQ(Parse({"--settingsdir", "a"}).text,
+            "sonvia: Unbekannte Option: --settingsdir (meinten Sie --settings-dir?)\n"
+            "sonvia --help zeigt die Optionen.");
+  EXPECT_EQ(Parse({"-x"}).text, "sonvia: Unbekannte Option: -x\nsonvia --help zeigt die Optionen.");
 }
 
 TEST_F(StartOptionsTest, HelpAndVersionPrintAndEnd) {
   const StartOptions help = Parse({"a.mp3", "--help"});
   EXPECT_EQ(help.action, Action::ShowHelp);
-  for (const char* option : {"--settings-dir <ORDNER>", "--xdg-settings", "--version"})
+  for (const char* option : {"--settings-dir ORDNER", "--xdg-settings", "--version"})
     EXPECT_TRUE(help.text.contains(option)) << option << " in " << help.text.toStdString();
   EXPECT_EQ(Parse({"-h"}).action, Action::ShowHelp);
+  EXPECT_EQ(Parse({"--he"}).action, Action::ShowHelp);
+  for (const QString& line : help.text.split('\n'))
+    EXPECT_LE(line.size(), 80) << line.toStdString();
 
   const StartOptions version = Parse({"--version"});
   EXPECT_EQ(version.action, Action::ShowVersion);
   testing::internal::CaptureStdout();
   EXPECT_EQ(PrintStartText(version), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sonvia " SONVIA_VERSION "\n");
+}
+
+// The built programs, without a display or a platform in the environment.
+RunResult RunWithoutDisplay(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> envArgs = {"-u",
+                                      "DISPLAY",
+                                      "-u",
+                                      "WAYLAND_DISPLAY",
+                                      "-u",
+                                      "QT_QPA_PLATFORM",
+                                      std::string(SONVIA_BIN_DIR) + "/" + program};
+  envArgs.insert(envArgs.end(), args.begin(), args.end());
+  return RunProgram("/usr/bin/env", envArgs);
+}
+
+TEST_F(StartOptionsTest, HelpVersionAndWrongOptionsNeedNoDisplay) {
+  const RunResult help = RunWithoutDisplay("sonvia", {"--help"});
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  EXPECT_EQ(QString::fromStdString(help.out), StartHelpText());
+  const RunResult version = RunWithoutDisplay("sonvia", {"-platform", "xcb", "--version"});
+  EXPECT_EQ(version.exitCode, 0) << version.err;
+  EXPECT_EQ(version.out, "Sonvia " SONVIA_VERSION "\n");
+  // Both programs word a wrong option alike.
+  for (const char* option : {"--falsch", "--hepl"}) {
+    const RunResult window = RunWithoutDisplay("sonvia", {option});
+    const RunResult convert = RunWithoutDisplay("sonvia-convert", {option, "x.wav"});
+    EXPECT_EQ(window.exitCode, 2);
+    EXPECT_EQ(convert.exitCode, 2);
+    const std::string text =
+        cli::UnknownOptionText(option, std::string(option) == "--hepl" ? "help" : "");
+    EXPECT_EQ(window.err, "sonvia: " + text + "\nsonvia --help zeigt die Optionen.\n");
+    EXPECT_EQ(convert.err,
+              "sonvia-convert: " + text + "\nsonvia-convert --help zeigt die Optionen.\n");
+  }
 }
 
 }  // namespace

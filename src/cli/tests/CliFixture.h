@@ -69,9 +69,22 @@ class CliTest : public ::testing::Test {
   }
   // Runs sonvia-convert in the work folder; stdinFile feeds its standard input.
   RunResult Convert(const std::vector<std::string>& args, const std::string& stdinFile = "") const {
-    std::vector<std::string> envArgs = {"-C", work_.path(), "PATH=" + SearchPath(), kProgram};
+    return sonvia::test::RunProgram("/usr/bin/env", EnvArgs(args), stdinFile);
+  }
+  // The arguments of /usr/bin/env that run sonvia-convert with args in the work folder, with
+  // the variables of env_.
+  std::vector<std::string> EnvArgs(const std::vector<std::string>& args) const {
+    std::vector<std::string> envArgs = {"-C", work_.path(), "PATH=" + SearchPath()};
+    envArgs.insert(envArgs.end(), env_.begin(), env_.end());
+    envArgs.push_back(kProgram);
     envArgs.insert(envArgs.end(), args.begin(), args.end());
-    return sonvia::test::RunProgram("/usr/bin/env", envArgs, stdinFile);
+    return envArgs;
+  }
+  // The same with /usr/bin/env first: a whole command line.
+  std::vector<std::string> EnvCommand(const std::vector<std::string>& args) const {
+    std::vector<std::string> command = EnvArgs(args);
+    command.insert(command.begin(), "/usr/bin/env");
+    return command;
   }
   std::string SearchPath() const {
     const char* path = std::getenv("PATH");
@@ -98,6 +111,15 @@ class CliTest : public ::testing::Test {
                         "head -c 1000 > /dev/null\n"
                         "exec sleep 1000\n");
   }
+  // A stub that notes its process id in pids/, waits until the file "go" stands in the stub
+  // folder, then becomes the real program.
+  void AddGatedStub(const std::string& name, const std::string& real) {
+    std::filesystem::create_directories(stubs_.File("pids"));
+    WriteStub(name, "echo $$ > '" + stubs_.File("pids") + "/'$$\n" + "while [ ! -f '" +
+                        stubs_.File("go") + "' ]; do sleep 0.01; done\n" + "exec '" + real +
+                        "' \"$@\"\n");
+  }
+  void OpenGate() const { sonvia::test::WriteFile(stubs_.File("go"), "go"); }
   std::vector<std::string> StubArgs(const std::string& name) const {
     const std::string raw = sonvia::test::ReadText(stubs_.File(name) + ".args");
     std::vector<std::string> args;
@@ -128,6 +150,7 @@ class CliTest : public ::testing::Test {
   sonvia::test::TempDir work_;
   sonvia::test::TempDir stubs_;
   bool stubsFirst_ = false;
+  std::vector<std::string> env_;  // NAME=VALUE for each run
 
  private:
   void WriteStub(const std::string& name, const std::string& body) {

@@ -69,8 +69,7 @@ TEST(CliOptionsTest, EveryOptionChangesWhatItSays) {
       {{"-j", "37"}, [](auto& r) { return r.jobs == 37; }},
       {{"-j41"}, [](auto& r) { return r.jobs == 41; }},
       {{"--delete-source"}, [](auto& r) { return r.deleteSource; }},
-      {{"--skip-existing"},
-       [](auto& r) { return r.existing == convert::ExistingOutputs::Skip; }},
+      {{"--skip-existing"}, [](auto& r) { return r.existing == convert::ExistingOutputs::Skip; }},
       {{"--existing", "number"},
        [](auto& r) { return r.existing == convert::ExistingOutputs::Number; }},
       {{"--existing=fail"}, [](auto& r) { return r.existing == convert::ExistingOutputs::Fail; }},
@@ -100,13 +99,32 @@ TEST(CliOptionsTest, OutputFlagsAndInputsInAnyOrder) {
   EXPECT_EQ(ParseCliOptions({"--from-list", "-"}).fromList, "-");
   EXPECT_EQ(ParseCliOptions({"--settings=/e/s.ini", "x"}).settingsFile, "/e/s.ini");
   EXPECT_EQ(ParseCliOptions({"-j", "0", "x"}).jobs, 0);
+  EXPECT_TRUE(ParseCliOptions({"-0", "--from-list", "-"}).nullSeparated);
+  EXPECT_FALSE(ParseCliOptions({"--from-list", "-"}).nullSeparated);
 }
 
-TEST(CliOptionsTest, KeepSourceOverridesTheSettingsDeletion) {
+TEST(CliOptionsTest, LongOptionsMayBeShortenedWhileOnlyOneBeginsSo) {
+  EXPECT_EQ(ParseCliOptions({"--forma", "ogg", "x"}).format, OutputFormat::Ogg);
+  EXPECT_EQ(ParseCliOptions({"--form=mp2", "x"}).format, OutputFormat::Mp2);
+  EXPECT_TRUE(ParseCliOptions({"--keep-n", "x"}).keepNames);
+  EXPECT_EQ(ParseCliOptions({"--no-k", "x"}).keepTree, false);
+  EXPECT_EQ(ParseCliOptions({"--nu", "--from", "-"}).fromList, "-");
+  EXPECT_EQ(ParseCliOptions({"--vers"}).action, CliOptions::Action::ShowVersion);
+}
+
+TEST(CliOptionsTest, SwitchesOverrideTheSettingsEitherWay) {
   SettingValues values = ReadSettingValues(IniFile("/nonexistent/settings.ini"));
   values.SetNumber("cbDeleteAfterConverting", 1);
   EXPECT_TRUE(MakeRunSettings(ParseCliOptions({"x"}), values).deleteSource);
   EXPECT_FALSE(MakeRunSettings(ParseCliOptions({"--keep-source", "x"}), values).deleteSource);
+  values.SetNumber("cbKeepFolderTree", 1);
+  values.SetNumber("cbCarryOverTags", 0);
+  EXPECT_TRUE(MakeRunSettings(ParseCliOptions({"x"}), values).keepTree);
+  EXPECT_FALSE(MakeRunSettings(ParseCliOptions({"--no-keep-tree", "x"}), values).keepTree);
+  EXPECT_FALSE(MakeRunSettings(ParseCliOptions({"x"}), values).carryOverTags);
+  EXPECT_TRUE(MakeRunSettings(ParseCliOptions({"--carry-over", "x"}), values).carryOverTags);
+  EXPECT_FALSE(MakeRunSettings(ParseCliOptions({"--carry-over", "--no-carry-over", "x"}), values)
+                   .carryOverTags);  // the last one counts
   values.SetNumber("seParallelJobs", 5);
   EXPECT_EQ(MakeRunSettings(ParseCliOptions({"x"}), values).jobs, 5);
   EXPECT_EQ(MakeRunSettings(ParseCliOptions({"-j", "7", "x"}), values).jobs, 7);
@@ -122,6 +140,10 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{}, "Keine Dateien"},
       {{"--falsch", "x"}, "Unbekannte Option: --falsch"},
+      {{"--formt", "mp3", "x"}, "Unbekannte Option: --formt (meinten Sie --format?)"},
+      {{"--keep", "x"},
+       "Mehrdeutige Option: --keep (--keep-names, --keep-source oder --keep-tree)"},
+      {{"-0", "x"}, "--null gilt für die Liste von --from-list."},
       {{"-z", "x"}, "Unbekannte Option: -z"},
       {{"x", "-f"}, "--format braucht einen Wert"},
       {{"--keep-tree=1", "x"}, "--keep-tree nimmt keinen Wert"},
@@ -153,6 +175,7 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
     EXPECT_EQ(o.action, CliOptions::Action::Fail) << text;
     EXPECT_NE(o.error.find(text), std::string::npos) << o.error;
   }
+  EXPECT_EQ(ParseCliOptions({"--falsch", "x"}).error, "Unbekannte Option: --falsch");
 }
 
 TEST(CliOptionsTest, BitrateTakesTheNearestListItemAndTheHigherOfTwo) {

@@ -1,6 +1,7 @@
 // sonvia-convert seen from outside: signals, encoder argument lists, JSON lines, help.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "CliFixture.h"
 #include "CliOptions.h"
 #include "HelpText.h"
+#include "SettingValues.h"
 
 extern char** environ;
 
@@ -24,22 +26,22 @@ using sonvia::test::ReadText;
 using sonvia::test::RunProgram;
 using sonvia::test::WriteFile;
 
-// A program running beside the test, its output into files; killed if still running at the end.
+// A program running beside the test, its output into files (or standard output into a
+// descriptor); killed if still running at the end.
 class Background {
  public:
   Background(const std::vector<std::string>& args, const std::string& outFile,
              const std::string& errFile) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT, 0644);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
+    Start(args, &actions, errFile);
+  }
+  Background(const std::vector<std::string>& args, int outFd, const std::string& errFile) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    Start(args, &actions, errFile);
   }
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
@@ -60,6 +62,17 @@ class Background {
   }
 
  private:
+  void Start(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions,
+             const std::string& errFile) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(actions, 2, errFile.c_str(), O_WRONLY | O_CREAT, 0644);
+    if (posix_spawn(&pid_, argv[0], actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(actions);
+  }
   pid_t pid_ = 0;
 };
 
@@ -80,7 +93,8 @@ TEST_F(CliTest, SignalsCancelEveryRunningConversionAndTouchNoSource) {
   for (auto& [path, bytes] : sources)
     bytes = ReadText(path);
   MakeDir("out");
-  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+  for (const auto& [signal, status] :
+       {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
     SCOPED_TRACE(signal);
     fs::remove_all(stubs_.File("pids"));
     fs::create_directory(stubs_.File("pids"));
@@ -107,6 +121,84 @@ TEST_F(CliTest, SignalsCancelEveryRunningConversionAndTouchNoSource) {
     fs::remove(Path("stdout"));
     fs::remove(Path("stderr"));
   }
+}
+
+TEST_F(CliTest, ClosedStandardOutputStopsTheRunAsACancelDoes) {
+  AddHangingStub("lame");
+  Tone("one.wav", 5);
+  Tone("two.wav", 5);
+  MakeDir("out");
+  for (const bool readFirst : {false, true}) {
+    SCOPED_TRACE(readFirst ? "closed while an encoder runs" : "closed before anything is written");
+    fs::remove_all(stubs_.File("pids"));
+    fs::create_directory(stubs_.File("pids"));
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    Background run(EnvCommand({"--json", "-j", "1", "-f", "mp3", "--keep-names", "one.wav",
+                               "two.wav", "-o", "out"}),
+                   fds[1], Path("stderr"));
+    ::close(fds[1]);
+    ASSERT_GT(run.pid(), 0);
+    if (readFirst) {
+      std::string line;
+      char c = 0;
+      while (::read(fds[0], &c, 1) == 1 && c != '\n')
+        line += c;
+      EXPECT_TRUE(Contains(line, "\"event\":\"started\"")) << line;
+      ASSERT_TRUE(WaitUntil([&] { return StubPids().size() == 1; }));
+    }
+    ::close(fds[0]);  // as "| head -1" does once it has its line
+    EXPECT_EQ(run.Wait(), 128 + SIGPIPE) << ReadText(Path("stderr"));
+    EXPECT_TRUE(fs::is_empty(Path("out"))) << "no output, not even a temporary one";
+    for (int pid : StubPids())
+      EXPECT_TRUE(WaitUntil([pid] { return !Alive(pid); })) << "encoder " << pid << " left";
+    EXPECT_LE(StubPids().size(), 1u) << "nothing more started";
+    fs::remove(Path("stderr"));
+  }
+}
+
+// Runs args (/usr/bin/env and its arguments) with standard error on a new terminal and standard
+// output into outFile; returns what the terminal showed.
+std::string RunOnTerminal(const std::vector<std::string>& args, const std::string& outFile) {
+  std::vector<char*> argv;
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) return {};
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    ::dup2(out, STDOUT_FILENO);
+    ::execve(argv[0], argv.data(), environ);
+    ::_exit(127);
+  }
+  ::close(out);
+  std::string shown;
+  char buffer[4096];
+  ssize_t n = 0;
+  while (pid > 0 && (n = ::read(terminal, buffer, sizeof buffer)) > 0)  // EIO once it ended
+    shown.append(buffer, static_cast<std::size_t>(n));
+  if (terminal >= 0) ::close(terminal);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  return shown;
+}
+
+TEST_F(CliTest, ProgressGoesToStandardErrorOnATerminalWhateverStandardOutputIs) {
+  Tone("one.wav");
+  Tone("two.wav");
+  const std::string shown = RunOnTerminal(
+      EnvCommand({"one.wav", "two.wav", "-f", "ogg", "--keep-names", "-j", "1", "-o", "out"}),
+      Path("log"));
+  EXPECT_TRUE(Contains(shown, "Gesamt: ")) << shown;
+  EXPECT_TRUE(Contains(shown, "\x1b[J")) << "redrawn in place, and taken away at the end";
+  EXPECT_FALSE(Contains(shown, "Datei erfolgreich konvertiert.")) << shown;
+  // The log holds the plain lines, no escape sequence and no progress.
+  EXPECT_EQ(Lines(ReadText(Path("log"))),
+            (std::vector<std::string>{
+                Path("one.wav") + " -> " + Path("out/one.ogg") + ": Datei erfolgreich konvertiert.",
+                Path("two.wav") + " -> " + Path("out/two.ogg") + ": Datei erfolgreich konvertiert.",
+                "Vorgang erfolgreich beendet."}));
 }
 
 TEST_F(CliTest, EncoderArgumentsFollowBitrateQualityAndTagOptions) {
@@ -177,7 +269,13 @@ TEST_F(CliTest, HelpManualPageAndCompletionNameEveryOption) {
   const RunResult help = Convert({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out, HelpText());
-  EXPECT_NE(help.out.find("Beispiel:\n  sonvia-convert "), std::string::npos);
+  EXPECT_NE(help.out.find("Beispiele:\n  sonvia-convert "), std::string::npos);
+  for (const std::string& line : Lines(help.out)) {
+    std::size_t columns = 0;
+    for (const char c : line)
+      columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    EXPECT_LE(columns, 80u) << line;
+  }
   const std::string manual = ReadText(SONVIA_SOURCE_DIR "/src/cli/sonvia-convert.1");
   const std::string completion =
       ReadText(SONVIA_SOURCE_DIR "/src/cli/sonvia-convert.bash-completion");
@@ -189,9 +287,94 @@ TEST_F(CliTest, HelpManualPageAndCompletionNameEveryOption) {
     EXPECT_NE(manual.find(roff), std::string::npos) << roff;
     EXPECT_NE(completion.find("--" + name), std::string::npos) << name;
   }
+  // In words, not by the settings file's key names.
+  for (const ControlRange& control : kControlRanges) {
+    EXPECT_FALSE(Contains(help.out, std::string(control.key))) << control.key;
+    EXPECT_FALSE(Contains(manual, std::string(control.key))) << control.key;
+  }
   const RunResult version = Convert({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, VersionText());
+}
+
+// Under a file size limit (set in the child, as "ulimit -f" does) every format fails with the
+// reason and leaves nothing, the source stays, and the status is 1: the program does not die of
+// SIGXFSZ, though it inherits the default.
+TEST_F(CliTest, AFileSizeLimitFailsEveryFormatWithItsReason) {
+  std::signal(SIGXFSZ, SIG_DFL);
+  // Noise: a tone would fit the limit in most formats.
+  ASSERT_TRUE(sonvia::test::Ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=10:a=0.5", "-ac", "2"},
+                                   Path("tone.wav")));
+  for (const char* format : {"mp3", "wav", "wma", "ogg", "aac", "mp2"}) {
+    SCOPED_TRACE(format);
+    const RunResult r =
+        RunProgram("/usr/bin/prlimit", {"--fsize=50000", "--", "/usr/bin/env", "-C", work_.path(),
+                                        "PATH=" + SearchPath(), kProgram, "tone.wav", "-f", format,
+                                        "--keep-names", "--delete-source", "-o", "out"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Die Datei ist zu groß")) << r.err;
+    EXPECT_TRUE(FilesUnder(Path("out")).empty());
+    EXPECT_TRUE(fs::exists(Path("tone.wav")));
+  }
+}
+
+TEST_F(CliTest, BashCompletesNamesWithBlanksFoldersAndValues) {
+  Tone("my song.wav");
+  Tone("my other song.flac");
+  MakeDir("Mein Ordner");
+  ASSERT_TRUE(WriteFile(Path("Mein Lied.flac"), "x"));
+  // Each line: the command line up to the cursor, then its words as bash splits them (a
+  // blank ends a word unless quoted, "=" is a word of its own), each after a tab; prints what
+  // would be offered.
+  const std::string script =
+      "source /usr/share/bash-completion/bash_completion || exit 3\n"
+      "source '" SONVIA_SOURCE_DIR
+      "/src/cli/sonvia-convert.bash-completion' || exit 3\n"
+      "while IFS=$'\\t' read -r COMP_LINE words; do\n"
+      "  IFS=$'\\t' read -r -a COMP_WORDS <<<\"$words\"\n"
+      "  [[ $words == *$'\\t' ]] && COMP_WORDS+=('')\n"
+      "  COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMP_POINT=${#COMP_LINE}; COMPREPLY=()\n"
+      "  _sonvia_convert sonvia-convert \"${COMP_WORDS[COMP_CWORD]}\" "
+      "\"${COMP_WORDS[COMP_CWORD-1]}\" 2>/dev/null\n"
+      "  printf '%s|' \"${COMPREPLY[@]}\"; echo\n"
+      "done\n";
+  ASSERT_TRUE(WriteFile(Path("complete.sh"), script));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"sonvia-convert my\tsonvia-convert\tmy", "my other song.flac|my song.wav|"},
+      {"sonvia-convert 'my s\tsonvia-convert\t'my s", "my song.wav|"},
+      {"sonvia-convert -o Mein\tsonvia-convert\t-o\tMein", "Mein Ordner|"},
+      {"sonvia-convert --output=Mein\tsonvia-convert\t--output\t=\tMein", "Mein Ordner|"},
+      {"sonvia-convert --format=\tsonvia-convert\t--format\t=", "mp3|wav|wma|ogg|aac|mp2|flac|opus|alac|"},
+      {"sonvia-convert -f o\tsonvia-convert\t-f\to", "ogg|opus|"},
+      {"sonvia-convert --forma\tsonvia-convert\t--forma", "--format|"},
+      {"sonvia-convert --nu\tsonvia-convert\t--nu", "--null|"},
+      {"sonvia-convert --tag ti\tsonvia-convert\t--tag\tti", "title=|"},
+  };
+  std::string input, expected;
+  for (const auto& [words, offered] : cases) {
+    input += words + "\n";
+    expected += offered + "\n";
+  }
+  ASSERT_TRUE(WriteFile(Path("words"), input));
+  const RunResult r =
+      RunProgram("/usr/bin/env", {"-C", work_.path(), "bash", Path("complete.sh")}, Path("words"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Sorted within each line: the order bash offers them in is its own.
+  const auto sorted = [](const std::string& text) {
+    std::vector<std::string> lines = Lines(text);
+    for (std::string& line : lines) {
+      std::vector<std::string> items;
+      std::size_t start = 0;
+      for (std::size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1)
+        items.push_back(line.substr(start, bar - start));
+      std::sort(items.begin(), items.end());
+      line.clear();
+      for (const std::string& item : items)
+        line += item + "|";
+    }
+    return lines;
+  };
+  EXPECT_EQ(sorted(r.out), sorted(expected));
 }
 
 TEST_F(CliTest, ProgramLinksNoQt) {

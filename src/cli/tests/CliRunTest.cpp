@@ -1,5 +1,6 @@
 // sonvia-convert as a user runs it: inputs, names, trees, exit status, reports.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -88,7 +89,7 @@ TEST_F(CliTest, LinkInTheOutputTreeLeadingOutsideMakesNoFolderThere) {
   EXPECT_TRUE(fs::exists(Path("out/Anderes/y.wav")));
 }
 
-TEST_F(CliTest, FailuresGiveStatusOneWithTheirReasonsAndTheRestConverts) {
+TEST_F(CliTest, EachFailureIsReportedOnceWithItsReasonAndTheRestConverts) {
   Tone("good.wav");
   ASSERT_TRUE(WriteFile(Path("bad.wav"), "RIFF? nein"));
   MakeDir("leer/sub");
@@ -98,23 +99,35 @@ TEST_F(CliTest, FailuresGiveStatusOneWithTheirReasonsAndTheRestConverts) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(
       Lines(r.err),
-      (Files{
-          "sonvia-convert: " + Path("missing.flac") + ": Datei oder Verzeichnis nicht gefunden.",
-          "sonvia-convert: " + Path("leer") + ": Keine unterstützten Audiodateien gefunden.",
-          "sonvia-convert: " + Path("bad.wav") + ": Die Quelldatei kann nicht geöffnet werden."}))
+      (Files{"sonvia-convert: " + Path("missing.flac") + ": Datei oder Verzeichnis nicht gefunden.",
+             "sonvia-convert: " + Path("leer") + ": Keine unterstützten Audiodateien gefunden.",
+             "sonvia-convert: " + Path("bad.wav") + ": Die Quelldatei ist keine Audiodatei."}))
       << r.err;
-  EXPECT_TRUE(Contains(r.out, Path("bad.wav") + ": Es ist ein Fehler aufgetreten!"));
-  EXPECT_TRUE(Contains(r.out, "Vorgang beendet. 3 von 4 Dateien konnten nicht konvertiert"));
+  // Standard output has the converted file and the end, no word of the failures.
+  EXPECT_EQ(
+      Lines(r.out),
+      (Files{Path("good.wav") + " -> " + Path("out/good.wav") + ": Datei erfolgreich konvertiert.",
+             "Vorgang beendet. 3 von 4 Dateien konnten nicht konvertiert werden."}));
   EXPECT_EQ(FilesUnder(Path("out")), Files{"good.wav"});  // made: one level below the work folder
 }
 
 TEST_F(CliTest, UsageErrorsGiveStatusTwoAndTouchNothing) {
   Tone("a.wav");
   MakeDir("einstellungen.ini");
+  ASSERT_TRUE(WriteFile(Path("datei"), "x"));
+  ASSERT_TRUE(WriteFile(Path("nul.txt"), "a.wav\nb.wav" + std::string(1, '\0') + "c.wav\n"));
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--falsch", "a.wav"}, "Unbekannte Option: --falsch"},
+      {{"--ouptut", "x", "a.wav"}, "Unbekannte Option: --ouptut (meinten Sie --output?)"},
       {{"-f", "wav"}, "Keine Dateien oder Ordner angegeben."},
-      {{"a.wav", "-o", "nicht/da"}, "Pfad ist ungültig: " + Path("nicht/da")},
+      {{"a.wav", "-o", "nicht/da"},
+       "Pfad ist ungültig: " + Path("nicht/da") + " (Datei oder Verzeichnis nicht gefunden)"},
+      {{"a.wav", "-o", "datei/neu"},
+       "Pfad ist ungültig: " + Path("datei/neu") + " (Ist kein Verzeichnis)"},
+      {{"a.wav", "--dry-run", "-o", "datei/neu"}, "(Ist kein Verzeichnis)"},
+      {{"--from-list", "nul.txt", "-o", "neu"},
+       "Die Liste \"nul.txt\" enthält in Zeile 2 ein NUL-Zeichen; eine Liste mit NUL als "
+       "Trenner (find -print0) braucht -0."},
       {{"a.wav", "--settings", "fehlt.ini"}, "\"fehlt.ini\" kann nicht gelesen werden"},
       {{"a.wav", "--settings", "einstellungen.ini"}, "Ist ein Verzeichnis"},
       {{"--from-list", "fehlt.txt"}, "Die Liste \"fehlt.txt\" kann nicht gelesen werden."},
@@ -129,7 +142,7 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwoAndTouchNothing) {
   // The settings file of the current folder, when there is one, must be readable too.
   MakeDir("settings.ini");
   EXPECT_EQ(Convert({"a.wav", "-f", "wav", "-o", "out"}).exitCode, 2);
-  EXPECT_EQ(FilesUnder(work_.path()), Files{"a.wav"});
+  EXPECT_EQ(FilesUnder(work_.path()), (Files{"a.wav", "datei", "nul.txt"}));
 }
 
 TEST_F(CliTest, DryRunShowsEveryNameAndWritesNothing) {
@@ -192,6 +205,46 @@ TEST_F(CliTest, SkipExistingLeavesOutputsAndCountsNamesOnAsBefore) {
   EXPECT_NE(ReadText(Path("out/A - T.wav")), "alt");
 }
 
+TEST_F(CliTest, NulSeparatedListsTakeAnyFileName) {
+  const Files names = {"neue\nZeile.wav",     " Leer zeichen .wav",  "-strich.wav",
+                       "\\rück\"strich'.wav", "\xff\xfe kaputt.wav", "tab\tcr\r.wav"};
+  std::string list;
+  for (const std::string& name : names)
+    list += Tone("in/" + name) + '\0';
+  ASSERT_TRUE(WriteFile(Path("liste0"), list));
+  const RunResult r =
+      Convert({"-0", "--from-list", "-", "-f", "wav", "--keep-names", "-o", "out"}, Path("liste0"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(FilesUnder(Path("out")).size(), names.size());
+  // A file name does not break the report's lines.
+  EXPECT_TRUE(Contains(r.out, Path("in/neue?Zeile.wav") + " -> ")) << r.out;
+  EXPECT_EQ(Lines(r.out).size(), names.size() + 1);
+
+  // Read by lines, the same list is refused as a whole: nothing converted, nothing made.
+  const RunResult lines = Convert({"--from-list", "liste0", "-f", "wav", "-o", "neu"});
+  EXPECT_EQ(lines.exitCode, 2);
+  EXPECT_TRUE(Contains(lines.err, "ein NUL-Zeichen; eine Liste mit NUL als Trenner")) << lines.err;
+  EXPECT_FALSE(fs::exists(Path("neu")));
+}
+
+TEST_F(CliTest, WithoutASettingsFileOutputsGoToTheCurrentFolder) {
+  sonvia::test::TempDir home;
+  env_ = {"HOME=" + home.path()};
+  Tone("in/a.wav");
+  const RunResult r = Convert({"in/a.wav", "-f", "ogg", "--keep-names"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(FilesUnder(work_.path()), (Files{"a.ogg", "in/a.wav"}));
+  EXPECT_EQ(FilesUnder(home.path()), Files{});
+  // A settings file names its own folder, and without one in it the window's default: the home
+  // folder.
+  ASSERT_TRUE(WriteFile(Path("settings.ini"), "[Allgemein]\nDefaultOutDir=" + Path("ziel") + "\n"));
+  ASSERT_EQ(Convert({"in/a.wav", "-f", "ogg", "--keep-names"}).exitCode, 0);
+  EXPECT_TRUE(fs::exists(Path("ziel/a.ogg")));
+  ASSERT_TRUE(WriteFile(Path("settings.ini"), "[Allgemein]\nNamingMask=[Titel]\n"));
+  ASSERT_EQ(Convert({"in/a.wav", "-f", "ogg", "--keep-names"}).exitCode, 0);
+  EXPECT_EQ(FilesUnder(home.path()), Files{"a.ogg"});
+}
+
 TEST_F(CliTest, FromListTakesFilesAndFoldersFromAFileOrStandardInput) {
   Tone("a.wav");
   Tone("dir/b.wav");
@@ -213,8 +266,8 @@ TEST_F(CliTest, QuietPrintsOnlyErrors) {
   const RunResult r = Convert({"--quiet", "good.wav", "bad.wav", "-f", "wav", "-o", "out"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(Lines(r.err), Files{"sonvia-convert: " + Path("bad.wav") +
-                                ": Die Quelldatei kann nicht geöffnet werden."});
+  EXPECT_EQ(Lines(r.err),
+            Files{"sonvia-convert: " + Path("bad.wav") + ": Die Quelldatei ist keine Audiodatei."});
 }
 
 TEST_F(CliTest, NamesFollowTheSettingsOfTheCurrentFolderAndTheOptions) {
@@ -249,7 +302,7 @@ TEST_F(CliTest, NamesFollowTheSettingsOfTheCurrentFolderAndTheOptions) {
   // Too few tags for the mask: a note, and the source's name.
   const RunResult few = Convert({"--dry-run", "-f", "aac", "-o", "out", "untagged.wav"});
   EXPECT_TRUE(Contains(few.out, Path("out/untagged.m4a")));
-  EXPECT_TRUE(Contains(few.err, "Hinweis: " + Path("untagged.wav") +
+  EXPECT_TRUE(Contains(few.err, "sonvia-convert: Hinweis: " + Path("untagged.wav") +
                                     ": Titel Nr 1 hat anscheinend wenige oder keine Tag-Angabe."));
 }
 
@@ -261,6 +314,39 @@ TEST_F(CliTest, MaskLeadingOutOfTheOutputFolderWritesNothingThere) {
   EXPECT_TRUE(Contains(r.err, "Der Name der Ausgabedatei führt aus dem Ausgabeordner hinaus."))
       << r.err;
   EXPECT_EQ(FilesUnder(work_.path()), (Files{"in/a.mp3", "settings.ini"}));
+}
+
+// An output folder given as "-x" (after "-o", relative) reaches lame as an absolute path.
+TEST_F(CliTest, ARelativeOutputFolderBeginningWithADashIsNoEncoderOption) {
+  Tone("a.wav");
+  const RunResult r = Convert({"a.wav", "-f", "mp3", "--keep-names", "-o", "-x"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(FilesUnder(Path("-x")), Files{"a.mp3"});
+}
+
+TEST_F(CliTest, ASettingsFileThatIsNoFileIsNamedForWhatItIs) {
+  Tone("a.wav");
+  ASSERT_EQ(::mkfifo(Path("fifo.ini").c_str(), 0600), 0);
+  fs::create_symlink("fehlt.ini", Path("link.ini"));
+  const std::pair<std::string, std::string> kCases[] = {
+      {"fifo.ini", "Ist eine benannte Pipe (FIFO)"},
+      {"link.ini", "Ist eine symbolische Verknüpfung, deren Ziel fehlt"}};
+  for (const auto& [file, reason] : kCases) {
+    const RunResult r = Convert({"a.wav", "--settings", file, "-o", "out"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(Contains(r.err, "\"" + file + "\" kann nicht gelesen werden: " + reason)) << r.err;
+  }
+}
+
+TEST_F(CliTest, AMaskWithANulNamesTheFileItWrites) {
+  Tone("a.flac", 0.3,
+       {"-metadata", "title=Titel", "-metadata", "artist=Wer", "-metadata", "album=Alb"});
+  ASSERT_TRUE(WriteFile(Path("settings.ini"),
+                        std::string("[Allgemein]\nrbNamingMask=1\nNamingMask=[Ti\0tel]x\n", 48)));
+  const RunResult r = Convert({"--json", "a.flac", "-f", "wav", "-o", "out"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(FilesUnder(Path("out")), Files{"[Ti.wav"});
+  EXPECT_TRUE(Contains(r.out, "[Ti.wav")) << r.out;
 }
 
 }  // namespace

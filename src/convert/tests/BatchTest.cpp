@@ -205,11 +205,20 @@ TEST_F(BatchTest, SummaryCountsEveryEntryAndListsInListOrder) {
     fs::copy_file(later, sources.back());
   }
   std::atomic<bool> slowRunning{false};
+  std::atomic<bool> cancelled{false};
+  // The slow entry is held at its first block until the batch has been cancelled.
   options_.afterBlock = [&](int entry, std::uint64_t) {
-    if (entry == 0) slowRunning = true;
+    if (entry != 0) return;
+    slowRunning = true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!cancelled && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   };
   auto batch = Run(sources, [&](Batch& b) {
-    if (slowRunning && recorder_.ended.size() >= 2 && !b.Cancelling()) b.Cancel();
+    if (slowRunning && recorder_.ended.size() >= 2 && !b.Cancelling()) {
+      b.Cancel();
+      cancelled = true;
+    }
   });
   const BatchSummary& summary = batch->Summary();
   EXPECT_EQ(summary.total, 33);

@@ -83,7 +83,7 @@ TEST_P(DecodeDepth, DeliversTheSamplesItsWriterKeeps) {
   const DepthCase& c = GetParam();
   const std::string source = dir_.File(c.file);
   ASSERT_TRUE(Ffmpeg(c.make, source));
-  const auto stream = DecodeStream::Open(source, {0, 0, c.depth, false});
+  const auto stream = DecodeStream::Open(source, {0, 0, c.depth, false}).stream;
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(stream->sample(), c.sample);
   EXPECT_EQ(stream->bitsPerSample(), 8 * BytesOf(c.sample));
@@ -129,7 +129,7 @@ class FormatChange : public ::testing::Test {
 };
 
 TEST_F(FormatChange, EndsAFixedFormatStreamAsFailed) {
-  const auto stream = DecodeStream::Open(source_, {0, 0, SampleDepth::Lossless, true});
+  const auto stream = DecodeStream::Open(source_, {0, 0, SampleDepth::Lossless, true}).stream;
   ASSERT_NE(stream, nullptr);
   const std::string pcm = PullAll(*stream);
   EXPECT_TRUE(stream->failed());
@@ -138,7 +138,7 @@ TEST_F(FormatChange, EndsAFixedFormatStreamAsFailed) {
 }
 
 TEST_F(FormatChange, IsResampledToTheStreamsRateOtherwise) {
-  const auto stream = DecodeStream::Open(source_, {0, 0, SampleDepth::Full, false});
+  const auto stream = DecodeStream::Open(source_, {0, 0, SampleDepth::Full, false}).stream;
   ASSERT_NE(stream, nullptr);
   const std::string pcm = PullAll(*stream);
   EXPECT_FALSE(stream->failed());

@@ -1,0 +1,37 @@
+#pragma once
+// The tags of a mirror's sources and outputs: a digest that tells a tag edit, and the one place
+// an output's tags are set without encoding (retagged outputs, copied sources).
+
+#include <string>
+
+#include "CarriedTags.h"
+#include "EncoderArguments.h"
+
+namespace sonvia::convert {
+
+// The hashes the record keeps of a source. The caller must look at it.
+struct [[nodiscard]] SourceDigests {
+  std::string audio;   // HashAudioPackets
+  std::string tags;    // SourceTagsDigest
+  std::string reason;  // German, when the sound could not be read
+  bool ok() const { return !audio.empty(); }
+};
+
+// 32 hex digits over the six cells and the carried tags (cover bytes included) as the tag
+// readers give them for the source; the same tags give the same digest.
+std::string SourceTagsDigest(const std::string& sourcePath);
+// The audio hash and the tags digest of a source; reads its whole sound. Any thread.
+SourceDigests DigestSource(const std::string& sourcePath);
+// A folder picture's: the XXH3 128-bit hash of its bytes as audio, no tags.
+SourceDigests DigestPicture(const std::string& picturePath);
+
+// Sets the six cells of an output (empty cells are left as they are) and, when carried is not
+// null, the carried tags, by the output's extension: ID3v2 frames for ".mp3"/".mp2" (the tag's
+// version kept), Vorbis comments for ".ogg", MP4 items, ASF attributes; ".wav" and ".aac" take
+// none (true). The tag writers of src/tags/ work on a copy beside the file, named
+// "." + its name + ".sonvia-" and six more characters, and replace the file only when all went
+// well: false leaves it as it was.
+[[nodiscard]] bool WriteOutputTags(const std::string& outputPath, const TagTexts& cells,
+                                   const CarriedTags* carried);
+
+}  // namespace sonvia::convert
