@@ -1,14 +1,17 @@
 #pragma once
 
+#include <xxhash.h>
+
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "FfmpegPtr.h"
 
 namespace sonvia::convert {
 
-// A 128-bit hash (MurmurHash3) of PCM bytes, fed block by block: what a lossless output is
-// checked by, fast enough to run beside the encoder.
+// A 128-bit hash (XXH3) of PCM bytes, fed block by block: what a lossless output is checked
+// by, fast enough to run beside the encoder.
 class PcmHash {
  public:
   PcmHash();
@@ -17,7 +20,11 @@ class PcmHash {
   std::string Digest();
 
  private:
-  ff::Murmur3 state_;
+  struct StateDeleter {
+    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+  };
+  std::unique_ptr<XXH3_state_t, StateDeleter> state_;
+  bool ok_ = false;
 };
 
 // The MD5 of bytes fed block by block (a FLAC file's stream info holds that of its samples).

@@ -12,7 +12,6 @@ extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/md5.h>
 #include <libavutil/mem.h>
-#include <libavutil/murmur3.h>
 #include <libswresample/swresample.h>
 }
 
@@ -52,7 +51,7 @@ struct SampleBufferDeleter {
   }
 };
 
-// Hash states allocated by av_md5_alloc and av_murmur3_alloc.
+// A hash state allocated by av_md5_alloc.
 struct AvFreeDeleter {
   void operator()(void* p) const { av_free(p); }
 };
@@ -66,7 +65,6 @@ using Swr = std::unique_ptr<SwrContext, SwrDeleter>;
 using AudioFifo = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 using SampleBuffer = std::unique_ptr<std::uint8_t*, SampleBufferDeleter>;
 using Md5 = std::unique_ptr<AVMD5, AvFreeDeleter>;
-using Murmur3 = std::unique_ptr<AVMurMur3, AvFreeDeleter>;
 
 // An AVDictionary of options; FFmpeg calls may replace what address() points to.
 class Dictionary {
