@@ -358,12 +358,13 @@ bool DecodeStream::IsDeliverable(const AVFrame& frame) const {
           av_channel_layout_compare(&frame.ch_layout, outLayout_.get()) == 0);
 }
 
+// The first frame sets the format every later one must keep.
 bool DecodeStream::KeepsFirstFormat(const AVFrame& frame) {
   if (firstFormat_ == AV_SAMPLE_FMT_NONE) {
     firstFormat_ = frame.format;
     firstRate_ = frame.sample_rate;
     firstLayout_.Assign(frame.ch_layout);
-    return frame.sample_rate == static_cast<int>(rate_);
+    return true;
   }
   return frame.format == firstFormat_ && frame.sample_rate == firstRate_ &&
          av_channel_layout_compare(&frame.ch_layout, firstLayout_.get()) == 0;
