@@ -39,9 +39,10 @@ class EncoderInput : public CoreTest, public ::testing::WithParamInterface<Captu
     WriteStub(c.program, "cat > '" + captured + "'\n");
     UseStubs();
     ConversionProgress progress;
-    static_cast<void>(Convert(MakeConversion(c.format, Usual(), source,
-                                             dir_.File(std::string("out") + c.extension), kTags),
-                              progress, {}));
+    Conversion conversion = MakeConversion(c.format, Usual(), source,
+                                           dir_.File(std::string("out") + c.extension), kTags);
+    conversion.decoderThreads = 1;  // no frame threads racing inside FFmpeg under the sanitizer
+    static_cast<void>(Convert(conversion, progress, {}));
     return sonvia::test::ReadText(captured);
   }
   static unsigned Le16(const std::string& b, std::size_t at) {
@@ -109,9 +110,10 @@ TEST_P(QuietSource, EncodesOtherwiseThanItsCopyCutTo16Bits) {
   for (int i = 0; i < 2; ++i) {
     const std::string output = dir_.File(std::string(i == 0 ? "o24" : "o16") + f.extension);
     ConversionProgress progress;
-    const ConversionResult result =
-        Convert(MakeConversion(f.format, Usual(), i == 0 ? source24 : source16, output, kTags),
-                progress, {});
+    Conversion conversion =
+        MakeConversion(f.format, Usual(), i == 0 ? source24 : source16, output, kTags);
+    conversion.decoderThreads = 1;  // no frame threads racing inside FFmpeg under the sanitizer
+    const ConversionResult result = Convert(conversion, progress, {});
     ASSERT_EQ(result.outcome, Outcome::Converted) << result.reason;
     decoded[i] = FfmpegPcm(output, "f32le");
     ASSERT_FALSE(decoded[i].empty());

@@ -57,7 +57,9 @@ class NewFormats : public CoreTest {
                        std::function<void(const std::string&)> beforeCheck = {}) {
     ConversionProgress progress;
     progress.beforeCheck = std::move(beforeCheck);
-    return Convert(MakeConversion(format, settings, source, output, kTags), progress, {});
+    Conversion c = MakeConversion(format, settings, source, output, kTags);
+    c.decoderThreads = 1;  // FFmpeg's frame threads race inside it, which the sanitizer watches
+    return Convert(c, progress, {});
   }
 };
 
