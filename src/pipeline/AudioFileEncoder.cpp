@@ -157,11 +157,11 @@ bool AudioFileEncoder::OpenResampler(const FileEncoderSpec& spec, const PcmInput
     return false;
   }
   swr_.reset(raw);
-  if (spec.rate > 0 && spec.rate != static_cast<int>(input.rate)) {
-    if (av_opt_set(raw, "resampler", "soxr", 0) < 0 ||
-        av_opt_set_double(raw, "precision", 28, 0) < 0) {
-      return false;
-    }
+  // Another rate through the SoX resampler at its own high quality (20 bits of precision): the
+  // very high one doubles its cost and gains nothing a lossy encoder keeps.
+  if (spec.rate > 0 && spec.rate != static_cast<int>(input.rate) &&
+      av_opt_set(raw, "resampler", "soxr", 0) < 0) {
+    return false;
   }
   return swr_init(raw) >= 0;
 }

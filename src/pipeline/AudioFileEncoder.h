@@ -37,7 +37,7 @@ struct PcmInput {
 // keep their order: channel n of the input is channel n of the file, named by the encoder's
 // layout for that count where it has its own. 24-bit input is encoded at 24 bits by encoders
 // that take 32-bit samples; the sample format is changed without dither otherwise (and the
-// rate, where spec.rate asks for another, with the soxr resampler at its best quality).
+// rate, where spec.rate asks for another, with the SoX resampler).
 class AudioFileEncoder {
  public:
   // Null when the encoder or muxer is missing, refuses the format or the settings, or the
