@@ -110,7 +110,15 @@ bool AudioFileEncoder::Init(const FileEncoderSpec& spec, const PcmInput& input,
   fifo_.reset(av_audio_fifo_alloc(codec_->sample_fmt, codec_->ch_layout.nb_channels,
                                   2 * std::max(frameSize_, kChunkFrames)));
   packet_.reset(av_packet_alloc());
-  if (!fifo_ || !packet_) return false;
+  frame_.reset(av_frame_alloc());
+  if (!fifo_ || !packet_ || !frame_) return false;
+  frame_->nb_samples = frameSize_;
+  frame_->format = codec_->sample_fmt;
+  frame_->sample_rate = codec_->sample_rate;
+  if (av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout) < 0 ||
+      av_frame_get_buffer(frame_.get(), 0) < 0) {
+    return false;
+  }
 
   ff::Dictionary options;
   if (!options.Set("protocol_whitelist", "file")) return false;
@@ -234,28 +242,23 @@ void AudioFileEncoder::EncodeFrames(bool last) {
     const int available = av_audio_fifo_size(fifo_.get());
     if (available == 0 || (available < frameSize_ && !last)) return;
     const int samples = std::min(available, frameSize_);
-    ff::Frame frame(av_frame_alloc());
-    if (!frame) {
-      failed_ = true;
-      return;
-    }
-    frame->nb_samples = padLast_ ? frameSize_ : samples;
-    frame->format = codec_->sample_fmt;
-    frame->sample_rate = codec_->sample_rate;
-    if (av_channel_layout_copy(&frame->ch_layout, &codec_->ch_layout) < 0 ||
-        av_frame_get_buffer(frame.get(), 0) < 0 ||
-        av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->extended_data), samples) <
+    // One frame of the encoder's size, filled anew each time (a new buffer only while the
+    // encoder still holds the last one).
+    frame_->nb_samples = frameSize_;
+    if (av_frame_make_writable(frame_.get()) < 0 ||
+        av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame_->extended_data), samples) <
             samples) {
       failed_ = true;
       return;
     }
-    if (samples < frame->nb_samples) {
-      av_samples_set_silence(frame->extended_data, samples, frame->nb_samples - samples,
-                             frame->ch_layout.nb_channels, codec_->sample_fmt);
+    frame_->nb_samples = padLast_ ? frameSize_ : samples;
+    if (samples < frame_->nb_samples) {
+      av_samples_set_silence(frame_->extended_data, samples, frame_->nb_samples - samples,
+                             frame_->ch_layout.nb_channels, codec_->sample_fmt);
     }
-    frame->pts = nextPts_;
+    frame_->pts = nextPts_;
     nextPts_ += samples;
-    Send(frame.get());
+    Send(frame_.get());
   }
 }
 

@@ -73,6 +73,7 @@ class AudioFileEncoder {
   ff::Swr swr_;
   ff::AudioFifo fifo_;
   ff::Packet packet_;
+  ff::Frame frame_;
   ff::SampleBuffer scratch_;
   int scratchSamples_ = 0;
   int frameSize_ = 0;
