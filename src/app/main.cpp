@@ -3,12 +3,14 @@
 #include <memory>
 
 #include "CloseOnSignals.h"
+#include "MemoryPools.h"
 #include "QtPlatform.h"
 #include "QtTranslations.h"
 #include "SonviaWindows.h"
 #include "StartOptions.h"
 
 int main(int argc, char** argv) {
+  sonvia::convert::LimitMemoryPools();
   // A file size limit fails the write (EFBIG, reported with its entry) instead of ending Sonvia.
   std::signal(SIGXFSZ, SIG_IGN);
   // Help, version and wrong options are answered before Qt needs a display.

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "TagReport.h"
+
 namespace sonvia::cli {
 
 // One source of the run: its number in the order found (from 1), its path and its output.
@@ -48,7 +50,8 @@ class Report {
   virtual void Planned(const EntryInfo& entry, const std::string& remark) = 0;
   virtual void Started(const EntryInfo& entry) = 0;
   virtual void Progress(const ProgressSnapshot& snapshot) = 0;
-  virtual void Converted(const EntryInfo& entry, double audioSeconds) = 0;
+  // tags: what the output got of the source's tags.
+  virtual void Converted(const EntryInfo& entry, double audioSeconds, const TagReport& tags) = 0;
   virtual void Skipped(const EntryInfo& entry) = 0;
   // number 0: an input (entry.source) that gave no source.
   virtual void Failed(const EntryInfo& entry, const std::string& reason) = 0;

@@ -51,7 +51,9 @@ Batch::~Batch() {
 void Batch::Add(BatchSource source) {
   if (started_) return;
   Entry entry;
-  entry.source = std::move(source);
+  entry.path = std::move(source.path);
+  entry.root = std::move(source.root);
+  if (source.cells) entry.cells = std::make_unique<TagRow>(*source.cells);
   entries_.push_back(std::move(entry));
 }
 
@@ -102,8 +104,8 @@ void Batch::Register(Clock::time_point until) {
   for (; registered_ < entries_.size(); ++registered_) {
     if (registered_ % 64 == 0 && Clock::now() > until) return;
     Entry& e = entries_[registered_];
-    e.resolved = ResolvedFile(e.source.path);
-    e.identity = IdentityOf(e.source.path);
+    e.resolved = ResolvedFile(e.path);
+    e.identity = IdentityOf(e.path);
     registry_->AddSource(e.resolved, e.identity);
     if (!e.identity) continue;
     SameSource& same = sameSources_[*e.identity];
@@ -122,11 +124,11 @@ void Batch::StartEntries(Clock::time_point until) {
 }
 
 std::string Batch::FolderFor(const Entry& entry) const {
-  const std::string base = OutputFolder(options_.outDir, entry.source.path);
+  const std::string base = OutputFolder(options_.outDir, entry.path);
   if (!options_.keepTree || options_.outDir == kSourceFolderToken) return base;
   const std::string root =
-      entry.source.root.empty() ? FolderOf(entry.source.path) : entry.source.root;
-  return TreeOutputFolder(base, root, entry.source.path);
+      entry.root.empty() ? FolderOf(entry.path) : entry.root;
+  return TreeOutputFolder(base, root, entry.path);
 }
 
 void Batch::StartEntry(int index) {
@@ -154,8 +156,8 @@ void Batch::StartEntry(int index) {
     EndEntry(index, std::move(result));
     return;
   }
-  Conversion c = MakeConversion(options_.format, options_.encoder, e.source.path, e.output,
-                                ToTagTexts(e.cells));
+  Conversion c = MakeConversion(options_.format, options_.encoder, e.path, e.output,
+                                ToTagTexts(*e.cells));
   c.outputKey = e.key;
   c.registry = registry_;
   c.outputFolder = FolderFd(e.output);
@@ -185,22 +187,21 @@ void Batch::StartEntry(int index) {
 }
 
 Batch::Naming Batch::NameEntry(Entry& e, int index) {
-  if (e.source.cells) {
-    e.cells = *e.source.cells;
-  } else if (auto cells = ReadSourceTagCells(e.source.path)) {
-    e.cells = *cells;
+  if (!e.cells) {
+    const auto read = ReadSourceTagCells(e.path);
+    e.cells = std::make_unique<TagRow>(read ? *read : TagRow{});
   }
-  for (std::size_t c = 0; c < e.cells.size(); ++c) {
-    if (options_.cellOverrides[c]) e.cells[c] = *options_.cellOverrides[c];
+  for (std::size_t c = 0; c < e.cells->size(); ++c) {
+    if (options_.cellOverrides[c]) (*e.cells)[c] = *options_.cellOverrides[c];
   }
   const std::string folder = FolderFor(e);
-  const OutputName name = NameOutput(options_.naming, folder, e.source.path, e.cells, extension_);
+  const OutputName name = NameOutput(options_.naming, folder, e.path, *e.cells, extension_);
   e.output = name.path;
   if (name.fellBack) {
     frontEnd_.FewTags(index);
     if (stopping_) return {Naming::Stopped, {}};
   }
-  const std::string base = OutputFolder(options_.outDir, e.source.path);
+  const std::string base = OutputFolder(options_.outDir, e.path);
   // Whatever the mask, the tags and the tree say, nothing is written outside the output folder.
   if (!Inside(base, folder, e.output))
     return {Naming::Refused, "Der Name der Ausgabedatei führt aus dem Ausgabeordner hinaus."};
@@ -348,6 +349,11 @@ void Batch::EndEntry(int index, EntryResult result) {
   }
   if (e.identity && !e.duplicate) EndOfSameSource(e, result);
   frontEnd_.Ended(index, result);
+  // What an ended entry needs no more: a batch of a hundred thousand stays small.
+  e.cells.reset();
+  std::string().swap(e.output);
+  std::string().swap(e.key);
+  std::string().swap(e.root);
 }
 
 // A source is deleted once every entry of it has ended converted: never while another entry
@@ -361,9 +367,9 @@ void Batch::EndOfSameSource(const Entry& e, EntryResult& result) {
   // Only while the output is still at its name as this entry wrote it.
   const ConversionResult& c = result.conversion;
   if (!c.outputIdentity || LinkIdentityOf(c.output) != c.outputIdentity) return;
-  result.sourceDeleted = DeleteConvertedSource(e.source.path, e.resolved, c.source, *registry_);
+  result.sourceDeleted = DeleteConvertedSource(e.path, e.resolved, c.source, *registry_);
   if (result.sourceDeleted && options_.sync) {
-    NoteDeleted(e.source.path);
+    NoteDeleted(e.path);
     static_cast<void>(SyncFolder(FolderOf(e.resolved)));
   }
 }

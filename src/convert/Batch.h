@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,19 +47,20 @@ class Batch {
   bool Busy() const;
   bool Cancelling() const { return stopping_; }
   int Count() const { return static_cast<int>(entries_.size()); }
-  const std::string& SourceOf(int entry) const { return entries_[entry].source.path; }
-  const TagRow& CellsOf(int entry) const { return entries_[entry].cells; }
+  const std::string& SourceOf(int entry) const { return entries_[entry].path; }
   BatchProgress Progress() const;
   const BatchSummary& Summary() const { return summary_; }
   // Worker threads the batch started (at most `jobs`).
   std::size_t Threads() const { return runner_.Threads(); }
 
  private:
+  // Kept small: a batch may hold a hundred thousand of them.
   struct Entry {
-    BatchSource source;
-    std::string resolved;  // the source as it resolves on disk
+    std::string path;  // the source as given
+    std::string root;
+    std::unique_ptr<TagRow> cells;  // as given, then as named; freed when the entry ends
+    std::string resolved;           // the source as it resolves on disk
     std::optional<FileIdentity> identity;
-    TagRow cells;
     std::string output;                    // as named, in the output folder as given
     std::string key;                       // the output resolved: its name in the registry
     std::optional<FileIdentity> standing;  // what stood at the output when it was named
@@ -98,7 +100,7 @@ class Batch {
   BatchFrontEnd& frontEnd_;
   const OutputFormatInfo& format_;
   std::string extension_;
-  std::vector<Entry> entries_;
+  std::deque<Entry> entries_;  // no reallocation as it grows
   std::map<FileIdentity, SameSource> sameSources_;
   std::map<std::string, std::string> resolvedFolders_;  // folder as given -> resolved
   std::set<std::string> madeFolders_;

@@ -7,6 +7,7 @@
 
 #include "EncoderArguments.h"
 #include "FileIdentity.h"
+#include "TagPass.h"
 #include "UniqueFd.h"
 
 namespace sonvia::convert {
@@ -25,9 +26,8 @@ enum class ExistingOutputs {
   Fail,     // the entry fails, naming the file in the way
 };
 
-// How the tag pass writes into an output (by its container), or not at all. Flac: Vorbis
-// comments and PICTURE blocks of a FLAC file; Opus: Vorbis comments of an Ogg Opus file.
-enum class TagContainer { None, Id3v2, Ogg, Mp4, Asf, Riff, Flac, Opus };
+// How the tag pass writes into an output (by its container), or not at all.
+using TagContainer = sonvia::TagContainer;
 
 // WMA settings. mode: 0 constant bitrate (cbrKbps), else variable (quality 0..100);
 // channelIndex: 0 mono, 1 stereo, 2 5.1 (written as stereo: the encoder takes at most two).

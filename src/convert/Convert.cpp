@@ -1,5 +1,7 @@
 #include "Convert.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 
 #include "AbsolutePath.h"
@@ -12,6 +14,7 @@
 #include "OutputWriters.h"
 #include "RegularFile.h"
 #include "SystemReason.h"
+#include "TagPass.h"
 #include "TempOutput.h"
 
 namespace sonvia::convert {
@@ -121,21 +124,36 @@ double Seconds(const DecodeStream& stream, std::uint64_t bytes) {
   return static_cast<double>(bytes) / frameBytes / stream.rate();
 }
 
-// What the encoders leave to be done on the finished file: the true length frame of an MP3 or
-// MP2 (lame writes 4294967295 ms), and the cover and further tags of the source (read when the
-// source was opened). A failure here leaves the output as the encoder wrote it.
-void FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path,
-                const CarriedTags& carried) {
+// What the encoders leave to be done on the finished temporary file, in place: the true MP3 or
+// MP2 length frame (lame writes 4294967295 ms), the cells in their full form and, with
+// carry-over, every tag and picture of the source (read when the source was opened). Not ok:
+// the output lacks what it should hold, and must not be kept.
+TagPassResult FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path,
+                         CarriedTags carried) {
+  TagPassRequest request;
+  request.output = path;
+  // The design's WAV writer takes no tags: a WAV output gets them only with carry-over.
+  const bool riff = c.tagContainer == TagContainer::Riff;
+  request.container = riff && !c.carryOverTags ? TagContainer::None : c.tagContainer;
+  request.cells = {c.tags.artist, c.tags.title, c.tags.album,
+                   c.tags.genre,  c.tags.year,  c.tags.track};
+  request.carryOver = c.carryOverTags;
+  request.source = std::move(carried);
   if (FormatInfo(c.format).lengthFrame) {
-    const auto ms = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
-    static_cast<void>(SetLengthFrame(path, ms));
+    request.lengthMs = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
   }
-  if (!carried.empty()) static_cast<void>(WriteCarriedTags(path, carried));
+  // A WAV output has no tags of its own: with nothing to carry there is nothing to do.
+  const CellTexts& t = request.cells;
+  const bool noCells = t.artist.empty() && t.title.empty() && t.album.empty() && t.genre.empty() &&
+                       t.year.empty() && t.track.empty();
+  if (riff && noCells && request.source.empty()) return {true, {}, {}};
+  return CarryTags(request);
 }
 
 // Why a finished output cannot count as converted; empty when it holds all the sound.
-std::string CheckOutput(const Conversion& c, const DecodeStream& stream, const std::string& path,
+std::string CheckOutput(const Conversion& c, const DecodeStream& stream, const TempOutput& temp,
                         const OutputFormatInfo& format, const Written& writer) {
+  const std::string& path = temp.path();
   const double delivered = Seconds(stream, stream.position());
   const double accounted = Seconds(stream, stream.position() + stream.trimmed());
   if (!stream.lengthEstimated() && !DeliveredAllSound(accounted, Seconds(stream, stream.length()),
@@ -143,7 +161,7 @@ std::string CheckOutput(const Conversion& c, const DecodeStream& stream, const s
     return "Die Quelldatei ist kürzer als angegeben (abgeschnitten?).";
   if (format.check != nullptr) return format.check(c, stream, path, writer);
   if (format.wavFile) {
-    if (WavHoldsAllSound(path, stream.position())) return {};
+    if (WavHoldsAllSound(temp.fd(), stream.position())) return {};
     return "Die Ausgabedatei ist unvollständig (Datenträger voll?).";
   }
   const auto written = DemuxedSeconds(path);
@@ -156,8 +174,8 @@ std::string CheckOutput(const Conversion& c, const DecodeStream& stream, const s
 // Writes the output under its temporary name, finishes its tags, checks it and gives it its
 // final name.
 ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reservation& reservation,
-                                TempOutput& temp, const CarriedTags& carried,
-                                ConversionProgress& progress, const std::stop_token& stop) {
+                                TempOutput& temp, CarriedTags carried, ConversionProgress& progress,
+                                const std::stop_token& stop) {
   ConversionResult result;
   const OutputFormatInfo& format = FormatInfo(c.format);
   // An absolute path: a relative one beginning with "-" would reach an encoder as an option.
@@ -169,13 +187,13 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
     return result;
   }
   if (progress.afterWrite) progress.afterWrite(stop);
+  std::string reason = written.reason;
   if (written.ok) {
-    FinishTags(c, stream, temp.path(), carried);
-    temp.TakeReplacement();
+    TagPassResult tags = FinishTags(c, stream, temp.path(), std::move(carried));
+    result.tags = std::move(tags.report);
+    if (tags.ok && progress.beforeCheck) progress.beforeCheck(temp.path());
+    reason = tags.ok ? CheckOutput(c, stream, temp, format, written) : tags.reason;
   }
-  if (written.ok && progress.beforeCheck) progress.beforeCheck(temp.path());
-  std::string reason =
-      written.ok ? CheckOutput(c, stream, temp.path(), format, written) : written.reason;
   if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
   if (stop.stop_requested()) {
     // A stop during the tag pass or the check: nothing is committed.
@@ -214,10 +232,15 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
 
 ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std::stop_token stop) {
   Reservation reservation(c);
-  const auto stamp = StampOf(c.source);
+  // The source is opened once: its stamp, its sound and its tags all come from this one file.
+  UniqueFd source = OpenRegularFile(c.source, O_RDONLY);
+  const auto stamp = source.Valid() ? StampOf(source.Get()) : std::nullopt;
+  const int tagsFd = source.Valid() ? ::fcntl(source.Get(), F_DUPFD_CLOEXEC, 0) : -1;
+  const UniqueFd forTags(tagsFd);
   const OutputFormatInfo& info = FormatInfo(c.format);
   const DecodeOptions options{c.decoderThreads, info.maxChannels, info.depth, info.fixedFormat};
-  OpenedStream opened = stamp ? DecodeStream::Open(c.source, options) : OpenedStream{};
+  OpenedStream opened =
+      stamp ? DecodeStream::Open(std::move(source), c.source, options) : OpenedStream{};
   if (!opened.stream) return Failure(SourceOpenText(opened.failure));
   const std::unique_ptr<DecodeStream> stream = std::move(opened.stream);
   progress.length.store(stream->length(), std::memory_order_relaxed);
@@ -239,10 +262,12 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
                          c.outputFolder ? c.outputFolder->Get() : -1);
   if (!temp) return Failure(CannotCreateText(target, error), true);
 
-  // The source's cover and further tags are read now, while it is the file being decoded.
-  const bool carry = c.carryOverTags && c.tagContainer != TagContainer::None;
-  const CarriedTags carried = carry ? ReadCarriedTags(c.source) : CarriedTags{};
-  ConversionResult result = WriteAndCommit(c, *stream, reservation, *temp, carried, progress, stop);
+  // The source's cover and further tags are read now, while it is the file being decoded (also
+  // for an output that takes none: its record lists them as dropped).
+  CarriedTags carried =
+      c.carryOverTags && forTags.Valid() ? ReadCarriedTags(forTags.Get(), c.source) : CarriedTags{};
+  ConversionResult result =
+      WriteAndCommit(c, *stream, reservation, *temp, std::move(carried), progress, stop);
   result.source = *stamp;
   result.bytesPerSecond = bytesPerSecond;
   return result;

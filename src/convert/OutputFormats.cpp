@@ -91,7 +91,8 @@ Written WriteAac(const Conversion& c, DecodeStream& stream, const std::string& p
 }
 
 constexpr std::array<FormatExtension, 1> kMp3Extensions = {{{".mp3", TagContainer::Id3v2}}};
-constexpr std::array<FormatExtension, 1> kWavExtensions = {{{".wav", TagContainer::None}}};
+// With carry-over only: the design's WAV output has no tags of its own.
+constexpr std::array<FormatExtension, 1> kWavExtensions = {{{".wav", TagContainer::Riff}}};
 constexpr std::array<FormatExtension, 1> kWmaExtensions = {{{".wma", TagContainer::Asf}}};
 constexpr std::array<FormatExtension, 1> kOggExtensions = {{{".ogg", TagContainer::Ogg}}};
 // By cbAACOutFormat; the ADTS stream holds no tags.
@@ -101,7 +102,7 @@ constexpr std::array<FormatExtension, 4> kAacExtensions = {{{".aac", TagContaine
                                                             {".m4b", TagContainer::Mp4}}};
 constexpr std::array<FormatExtension, 1> kMp2Extensions = {{{".mp2", TagContainer::Id3v2}}};
 constexpr std::array<FormatExtension, 1> kFlacExtensions = {{{".flac", TagContainer::Flac}}};
-constexpr std::array<FormatExtension, 1> kOpusExtensions = {{{".opus", TagContainer::Opus}}};
+constexpr std::array<FormatExtension, 1> kOpusExtensions = {{{".opus", TagContainer::Ogg}}};
 constexpr std::array<FormatExtension, 1> kAlacExtensions = {{{".m4a", TagContainer::Mp4}}};
 
 constexpr FormatControls kMp3Controls{&S::rgMP3Mode, 0, &S::cbMP3Bitrate, 2, &S::JvxSlider1, 0, 9};
@@ -133,6 +134,7 @@ const std::array<OutputFormatInfo, 9> kFormats = {{
      .write = WriteMp3,
      .maxChannels = 2,  // lame takes at most two
      .lengthFrame = true,
+     .unnamedOutput = true,
      .controls = &kMp3Controls,
      .depth = kFull},
     {.id = OutputFormat::Wav,
@@ -156,6 +158,7 @@ const std::array<OutputFormatInfo, 9> kFormats = {{
      .extensions = kWmaExtensions,
      .configure = ConfigureWma,
      .write = WriteWma,
+     .unnamedOutput = true,
      .controls = &kWmaControls,
      .depth = kFull},
     {.id = OutputFormat::Ogg,
@@ -167,6 +170,7 @@ const std::array<OutputFormatInfo, 9> kFormats = {{
      .extensions = kOggExtensions,
      .configure = ConfigureOgg,
      .write = WriteOgg,
+     .unnamedOutput = true,
      .controls = &kOggControls,
      .depth = kFull},
     {.id = OutputFormat::Aac,
@@ -193,6 +197,7 @@ const std::array<OutputFormatInfo, 9> kFormats = {{
      .write = WriteMp3,
      .maxChannels = 2,
      .lengthFrame = true,
+     .unnamedOutput = true,
      .controls = &kMp2Controls,
      .depth = kFull},
     {.id = OutputFormat::Flac,
@@ -205,6 +210,7 @@ const std::array<OutputFormatInfo, 9> kFormats = {{
      .configure = ConfigureFlac,
      .write = WriteFlac,
      .maxChannels = 8,
+     .unnamedOutput = true,
      .depth = kLossless,
      .fixedFormat = true,
      .check = VerifyFlac},
@@ -219,6 +225,7 @@ const std::array<OutputFormatInfo, 9> kFormats = {{
      .configure = ConfigureOpus,
      .write = WriteOpus,
      .maxChannels = 8,
+     .unnamedOutput = true,
      .controls = &kOpusControls,
      .depth = kFull,
      .check = CheckOpusLength},
@@ -232,6 +239,7 @@ const std::array<OutputFormatInfo, 9> kFormats = {{
      .configure = ConfigureNothing,
      .write = WriteAlac,
      .maxChannels = 8,
+     .unnamedOutput = true,
      .depth = kLossless,
      .fixedFormat = true,
      .check = VerifyAlac},

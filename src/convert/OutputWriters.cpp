@@ -8,6 +8,7 @@
 
 #include "CommandLine.h"
 #include "DecodeStream.h"
+#include "EncoderArguments.h"
 #include "EncoderProcess.h"
 #include "ProgramLookup.h"
 #include "SystemReason.h"
@@ -139,13 +140,16 @@ Written WriteWma(const Conversion& c, DecodeStream& stream, const std::string& p
   auto encoder = WmaEncoder::Open(44100, channels, bitrate, path, true);
   if (!encoder) return {false, false, "Der WMA-Encoder lehnt diese Einstellungen ab."};
   encoder->SetInput(stream.rate(), stream.channels(), stream.sample());
-  const std::array<std::pair<const char*, const std::string*>, 6> tags = {{
+  // No track number for 0 or none; common readers show WM/TrackNumber, not the design's WM/Track.
+  const std::string track = TrackArgument(c.tags.track);
+  const std::array<std::pair<const char*, const std::string*>, 7> tags = {{
       {"Author", &c.tags.artist},
       {"Title", &c.tags.title},
       {"WM/AlbumTitle", &c.tags.album},
       {"WM/Genre", &c.tags.genre},
       {"WM/Year", &c.tags.year},
-      {"WM/track", &c.tags.track},
+      {"WM/track", &track},
+      {"WM/TrackNumber", &track},
   }};
   for (const auto& [name, value] : tags)
     encoder->SetTag(name, value->c_str());

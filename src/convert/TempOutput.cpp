@@ -167,14 +167,6 @@ bool TempOutput::Remove() {
   return removed;
 }
 
-void TempOutput::TakeReplacement() {
-  if (name_.empty() || done_) return;
-  UniqueFd copy(
-      ::openat(folder_.Get(), name_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  struct stat st {};
-  if (copy.Valid() && ::fstat(copy.Get(), &st) == 0 && S_ISREG(st.st_mode)) file_ = std::move(copy);
-}
-
 // Gives the unnamed file a hidden name of its own (to be renamed from).
 bool TempOutput::LinkAs(const std::string& name) {
   return ::linkat(AT_FDCWD, path_.c_str(), folder_.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;

@@ -32,6 +32,9 @@ class WmaEncoder {
   // The same for any sample format a decode stream delivers.
   bool SetInput(std::uint32_t rate, std::uint32_t channels, PcmSample sample);
   // One tag before the first Write; both null ends the list. False when refused or too late.
+  // "Title", "Author" and "Copyright" go into the content description; FFmpeg's muxer writes
+  // every tag also as an extended descriptor, so these stand twice until the conversion's tag
+  // pass removes the copies. "WM/TrackNumber" is the track number common readers show.
   bool SetTag(const char* name, const char* value);
   bool Write(const void* data, std::size_t size);
   // Finishes the file. False when any step failed; the incomplete file is then removed.

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QThread>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <algorithm>
@@ -165,9 +166,10 @@ TEST_F(Safety, NoPartialFileEverStandsUnderTheFinalName) {
   EXPECT_EQ(w.dataSize, 44100u * 4);
 }
 
-// A conversion killed outright (or a power cut) leaves its temporary file, never a file under the
-// final name; the next run converts as if it were not there and removes it (its process is gone).
-TEST_F(Safety, AKilledConversionLeavesNothingUnderTheFinalName) {
+// A conversion killed outright (or a power cut) leaves nothing under the final name, and its
+// output, which has no name until it is complete, nothing at all; the next run converts as if
+// it had not been.
+TEST_F(Safety, AKilledConversionLeavesNothingBehind) {
   StubEncoders stubs;
   stubs.AddHanging("lame");
   const QString source = Tone("a.wav", 5);
@@ -176,24 +178,24 @@ TEST_F(Safety, AKilledConversionLeavesNothingUnderTheFinalName) {
   convert.start(SONVIA_BIN_DIR "/sonvia-convert",
                 {"-f", "mp3", "--keep-names", "-o", out_, source});
   ASSERT_TRUE(convert.waitForStarted());
-  // Until the encoder runs and its temporary output stands in the folder.
-  for (int i = 0; i < 3000 && (stubs.Pid("lame") == 0 || OutFiles().isEmpty()); ++i)
+  // Until the encoder runs and writes into its output.
+  for (int i = 0; i < 3000 && stubs.Pid("lame") == 0; ++i)
     convert.waitForFinished(10);
   ASSERT_GT(stubs.Pid("lame"), 0);
   ::kill(static_cast<pid_t>(convert.processId()), SIGKILL);
   convert.waitForFinished();
   ::kill(stubs.Pid("lame"), SIGKILL);  // the orphaned stand-in
-  const QStringList left = OutFiles();
-  ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
-  EXPECT_TRUE(left[0].startsWith(".sonvia-") && left[0].endsWith(".mp3"));
+  for (int i = 0; i < 300 && ::kill(stubs.Pid("lame"), 0) == 0; ++i)
+    QThread::msleep(10);
+  EXPECT_TRUE(OutFiles().isEmpty()) << OutFiles().join(' ').toStdString();
   EXPECT_TRUE(QFile::exists(source));
-  // The window's next batch, with the real lame, is not disturbed by it.
+  // The window's next batch, with the real lame, is not disturbed.
   qputenv("PATH", QByteArray(SONVIA_BIN_DIR) + ":" + qgetenv("PATH").split(':').mid(1).join(':'));
   f1()->cbFormat->setCurrentIndex(0);
   f2()->cbDeleteAfterConverting->setChecked(false);
   Convert({source});
   EXPECT_EQ(marks_, QStringList({" [DONE] " + source}));
-  EXPECT_EQ(OutFiles(), QStringList({"a.mp3"})) << "no debris of the killed run";
+  EXPECT_EQ(OutFiles(), QStringList({"a.mp3"}));
 }
 
 TEST_F(Safety, AnOutputThatIsTheSourceUnderAnotherNameIsRefused) {

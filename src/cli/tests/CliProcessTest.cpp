@@ -225,6 +225,32 @@ TEST_F(CliTest, EncoderArgumentsFollowBitrateQualityAndTagOptions) {
   EXPECT_NE(std::search(ogg.begin(), ogg.end(), quality.begin(), quality.end()), ogg.end());
 }
 
+TEST_F(CliTest, JsonRecordsSayWhichTagsEachOutputKeptAndDropped) {
+  Tone("in/lied.flac", 0.3,
+       {"-metadata", "artist=A", "-metadata", "title=T", "-metadata", "composer=K", "-metadata",
+        "REPLAYGAIN_TRACK_GAIN=-6.50 dB"});
+  for (const auto& [format, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"wma", "ARTIST COMPOSER TITLE | REPLAYGAIN_TRACK_GAIN | 0"},
+           {"ogg", "ARTIST COMPOSER REPLAYGAIN_TRACK_GAIN TITLE |  | 0"}}) {
+    SCOPED_TRACE(format);
+    const RunResult r = Convert({"--json", "in/lied.flac", "-f", format, "-o", "out"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(WriteFile(Path("events.json"), r.out));
+    const RunResult parsed = RunProgram(
+        "python3",
+        {"-c",
+         "import json, sys\n"
+         "for line in sys.stdin:\n"
+         "    e = json.loads(line)\n"
+         "    if e['event'] == 'done':\n"
+         "        t = e['tags']\n"
+         "        print(' '.join(t['kept']), '|', ' '.join(t['dropped']), '|', t['pictures'])\n"},
+        Path("events.json"));
+    ASSERT_EQ(parsed.exitCode, 0) << parsed.err << r.out;
+    EXPECT_EQ(parsed.out, expected + "\n");
+  }
+}
+
 TEST_F(CliTest, JsonLinesParseWhateverThePathsHold) {
   Tone("in/gut.wav");
   Tone("in/neue\nZeile \"q\" \\.wav");

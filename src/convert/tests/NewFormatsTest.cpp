@@ -290,8 +290,8 @@ TEST_F(NewFormats, TheSixCellsAndTheCoverArriveInAllThree) {
       EXPECT_EQ(properties[key].front().to8Bit(true), value) << key;
     }
     const CarriedTags carried = ReadCarriedTags(output);
-    ASSERT_TRUE(carried.cover);
-    EXPECT_EQ(carried.cover->data, sonvia::test::ReadFile(cover));
+    ASSERT_EQ(carried.pictures.size(), 1u);
+    EXPECT_EQ(carried.pictures.front().data, sonvia::test::ReadFile(cover));
     auto probed = Probe(output);
     EXPECT_EQ(probed.count("TAG:title") + probed.count("TAG:TITLE"), 1u);
   }

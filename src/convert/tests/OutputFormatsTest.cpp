@@ -104,7 +104,7 @@ TEST(OutputFormats, EachFormatGetsTheDepthItKeeps) {
   }
   EncoderSettings settings;
   EXPECT_EQ(TagsOf(*FormatByCliName("flac"), settings), TagContainer::Flac);
-  EXPECT_EQ(TagsOf(*FormatByCliName("opus"), settings), TagContainer::Opus);
+  EXPECT_EQ(TagsOf(*FormatByCliName("opus"), settings), TagContainer::Ogg);
   EXPECT_EQ(TagsOf(*FormatByCliName("alac"), settings), TagContainer::Mp4);
 }
 
