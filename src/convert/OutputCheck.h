@@ -11,10 +11,17 @@ namespace sonvia::convert {
 // when the file cannot be read as audio.
 std::optional<double> DemuxedSeconds(const std::string& path);
 
+// Where the sound of the first audio stream of path ends, in seconds from the start of what a
+// player plays (the end of its last packet): an Ogg Opus file's pre-skip is not counted.
+// Nothing when the file cannot be read as audio.
+std::optional<double> DemuxedEndSeconds(const std::string& path);
+
 // True when a WAV file of ours holds exactly dataBytes of sound: its header says so and the
 // file is that long (what the WAV demuxer would count, read from the header and the size), or
 // longer by chunks its RIFF size includes (the tags).
 bool WavHoldsAllSound(const std::string& path, std::uint64_t dataBytes);
+// The same of an open file, read by position.
+bool WavHoldsAllSound(int fd, std::uint64_t dataBytes);
 
 // True when an output of outputSeconds holds all of the deliveredSeconds of sound that went
 // into it (encoders may add a little, never lose any).

@@ -10,6 +10,8 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include "PcmSample.h"
+
 namespace sonvia {
 
 namespace {
@@ -22,6 +24,8 @@ std::size_t SampleBytes(MeterSample format) {
       return 1;
     case MeterSample::S16:
       return 2;
+    case MeterSample::S24:
+      return 3;
     case MeterSample::S32:
     case MeterSample::Float:
       return 4;
@@ -134,7 +138,7 @@ bool LoudnessMeter::Add(std::span<const std::uint8_t> bytes) {
 bool LoudnessMeter::AddFrames(const std::uint8_t* frames, std::size_t count) {
   const std::size_t sampleBytes = SampleBytes(format_);
   const bool aligned = reinterpret_cast<std::uintptr_t>(frames) % sampleBytes == 0;
-  if (format_ == MeterSample::U8 || !aligned) {
+  if (format_ == MeterSample::U8 || format_ == MeterSample::S24 || !aligned) {
     for (std::size_t done = 0; done < count;) {
       const std::size_t n = std::min(kScratchFrames, count - done);
       if (!AddConverted(frames + done * frameBytes_, n)) return false;
@@ -163,15 +167,25 @@ bool LoudnessMeter::AddFrames(const std::uint8_t* frames, std::size_t count) {
       break;
     }
     case MeterSample::U8:
+    case MeterSample::S24:
       break;
   }
   failed_ = err != EBUR128_SUCCESS;
   return !failed_;
 }
 
-// Unsigned 8-bit becomes signed 16-bit; other formats are only copied to aligned memory.
+// Unsigned 8-bit becomes signed 16-bit, packed 24-bit signed 32-bit; other formats are only
+// copied to aligned memory.
 bool LoudnessMeter::AddConverted(const std::uint8_t* frames, std::size_t count) {
   const std::size_t samples = count * static_cast<std::size_t>(channels_);
+  if (format_ == MeterSample::S24) {
+    scratch_.resize(samples * sizeof(std::int32_t));
+    auto* out = reinterpret_cast<std::int32_t*>(scratch_.data());
+    UnpackS24(frames, samples, out);
+    failed_ = ebur128_add_frames_int(state_->st, out, count) != EBUR128_SUCCESS;
+    truePeak_.Add(out, count);
+    return !failed_;
+  }
   if (format_ == MeterSample::U8) {
     scratch_.resize(samples * sizeof(short));
     auto* out = reinterpret_cast<short*>(scratch_.data());

@@ -15,6 +15,7 @@ namespace sonvia {
 enum class MeterSample {
   U8,     // unsigned 8-bit
   S16,    // signed 16-bit
+  S24,    // signed 24-bit, three bytes a sample
   S32,    // signed 32-bit, full scale (24-bit samples in the high bits)
   Float,  // 32-bit float, full scale at 1.0
 };

@@ -4,8 +4,26 @@
 
 namespace sonvia {
 
+namespace {
+
+MeterSample MeterSampleOf(PcmSample sample) {
+  switch (sample) {
+    case PcmSample::U8:
+      return MeterSample::U8;
+    case PcmSample::S16:
+      return MeterSample::S16;
+    case PcmSample::S24:
+      return MeterSample::S24;
+    case PcmSample::F32:
+      return MeterSample::Float;
+  }
+  return MeterSample::S16;
+}
+
+}  // namespace
+
 std::optional<LoudnessMeter> MeterFor(const DecodeStream& stream) {
-  const MeterSample format = stream.eightBit() ? MeterSample::U8 : MeterSample::S16;
+  const MeterSample format = MeterSampleOf(stream.sample());
   return LoudnessMeter::Create(static_cast<int>(stream.rate()), static_cast<int>(stream.channels()),
                                format, stream.channelMask());
 }

@@ -55,6 +55,17 @@ TEST(CliOptionsTest, EveryOptionChangesWhatItSays) {
       {{"-f", "mp2", "-q", "60"},
        [](auto& r) { return r.encoder.rgMP2Mode == 1 && r.encoder.JvxSlider5 == 60; }},
       {{"--aac-container", "m4b"}, [](auto& r) { return r.encoder.cbAACOutFormat == 3; }},
+      {{"-f", "flac"}, [](auto& r) { return r.format == OutputFormat::Flac; }},
+      {{"-f", "OPUS"}, [](auto& r) { return r.format == OutputFormat::Opus; }},
+      {{"-f", "alac"}, [](auto& r) { return r.format == OutputFormat::Alac; }},
+      {{"--flac-level", "8"}, [](auto& r) { return r.encoder.cbFLACLevel == 8; }},
+      {{"--opus-bitrate", "96"}, [](auto& r) { return r.encoder.seOpusBitrate == 96; }},
+      {{"--opus-mode", "CVBR"}, [](auto& r) { return r.encoder.rgOpusMode == 1; }},
+      // Opus keeps its mode and takes the kbit/s as they are, within its range.
+      {{"-f", "opus", "--opus-mode", "cbr", "-b", "300"},
+       [](auto& r) { return r.encoder.rgOpusMode == 2 && r.encoder.seOpusBitrate == 256; }},
+      {{"-f", "opus", "-b", "100"},
+       [](auto& r) { return r.encoder.rgOpusMode == 0 && r.encoder.seOpusBitrate == 100; }},
       {{"-j", "37"}, [](auto& r) { return r.jobs == 37; }},
       {{"-j41"}, [](auto& r) { return r.jobs == 41; }},
       {{"--delete-source"}, [](auto& r) { return r.deleteSource; }},
@@ -118,9 +129,9 @@ TEST(CliOptionsTest, SwitchesOverrideTheSettingsEitherWay) {
   EXPECT_EQ(MakeRunSettings(ParseCliOptions({"x"}), values).replayGain, ReplayGainMode::Off);
   values.SetNumber("cbReplayGain", 2);
   EXPECT_EQ(MakeRunSettings(ParseCliOptions({"x"}), values).replayGain, ReplayGainMode::Album);
-  for (const auto& [given, mode] : {std::pair{"off", ReplayGainMode::Off},
-                                    std::pair{"Track", ReplayGainMode::Track},
-                                    std::pair{"album", ReplayGainMode::Album}}) {
+  for (const auto& [given, mode] :
+       {std::pair{"off", ReplayGainMode::Off}, std::pair{"Track", ReplayGainMode::Track},
+        std::pair{"album", ReplayGainMode::Album}}) {
     EXPECT_EQ(MakeRunSettings(ParseCliOptions({"--replaygain", given, "x"}), values).replayGain,
               mode)
         << given;
@@ -147,7 +158,13 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"-z", "x"}, "Unbekannte Option: -z"},
       {{"x", "-f"}, "--format braucht einen Wert"},
       {{"--keep-tree=1", "x"}, "--keep-tree nimmt keinen Wert"},
-      {{"-f", "flac", "x"}, "nicht \"flac\""},
+      {{"-f", "flac2", "x"}, "nicht \"flac2\""},
+      {{"--flac-level", "9", "x"}, "--flac-level erwartet eine ganze Zahl von 0 bis 8"},
+      {{"--opus-bitrate", "5", "x"}, "--opus-bitrate erwartet eine ganze Zahl von 6 bis 256"},
+      {{"--opus-mode", "abr", "x"}, "--opus-mode kennt vbr, cvbr und cbr"},
+      {{"-f", "flac", "-b", "128", "x"}, "FLAC hat keine Bitrate"},
+      {{"-f", "alac", "-q", "1", "x"}, "ALAC hat keine Qualitätsstufe"},
+      {{"-f", "opus", "-q", "1", "x"}, "OPUS hat keine Qualitätsstufe"},
       {{"-j", "65", "x"}, "--jobs erwartet eine ganze Zahl von 0 bis 64"},
       {{"--replaygain=ja", "x"}, "--replaygain kennt off, track und album, nicht \"ja\"."},
       {{"-b", "12k", "x"}, "--bitrate erwartet"},

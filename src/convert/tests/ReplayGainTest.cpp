@@ -6,6 +6,7 @@
 #include <taglib/mp4file.h>
 #include <taglib/tpropertymap.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
@@ -66,6 +67,15 @@ double Decibels(const std::string& text) {
 }
 
 constexpr double kMinus23Dbfs = 0.0707945784;  // 10^(-23/20)
+
+// The output gain of an Ogg Opus file's header (OpusHead, bytes 16 and 17, little-endian).
+int OpusOutputGain(const std::string& path) {
+  const sonvia::test::Bytes file = ReadFile(path);
+  const std::string head = "OpusHead";
+  const auto at = std::search(file.begin(), file.end(), head.begin(), head.end());
+  if (file.end() - at < 18) return -1;
+  return static_cast<std::int16_t>(at[16] | (at[17] << 8));
+}
 
 // A FLAC source of an album: a stereo sine (EBU Tech 3341's first case at 997 Hz, where
 // BS.1770 sets its -0.691 dB, measures -23.00 LUFS at -23 dBFS) or any other ffmpeg source,
@@ -163,20 +173,33 @@ TEST_P(EveryOutputTest, TheEbuSineGetsPlusFiveDecibelsForTrackAndAlbum) {
     EXPECT_FALSE(r.conversion.meter) << "the meter is the album's, not the front end's";
     EXPECT_TRUE(album.outputs[entry].written) << album.outputs[entry].reason;
     const std::string& path = r.output;
-    // FFmpeg drops a WAV file's ID3v2 chunk where it has read its INFO chunk.
-    const bool probed = GetParam().format != OutputFormat::Wav;
-    for (const auto& [key, gain] : {std::pair{"REPLAYGAIN_TRACK_GAIN", "+5.00 dB"},
-                                    std::pair{"REPLAYGAIN_ALBUM_GAIN", "+5.00 dB"}}) {
-      EXPECT_EQ(TaglibValue(path, key), gain) << key;
-      if (probed) {
-        EXPECT_EQ(ProbedValue(path, key), gain) << key;
+    if (GetParam().format == OutputFormat::Opus) {
+      // Opus's own rules: gains in 1/256 dB relative to -23 LUFS, no peaks, and an output gain
+      // of 0 in its header.
+      for (const char* key : {"R128_TRACK_GAIN", "R128_ALBUM_GAIN"}) {
+        EXPECT_EQ(TaglibValue(path, key), "0") << key;
+        EXPECT_EQ(ProbedValue(path, key), "0") << key;
       }
-    }
-    for (const char* key : {"REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_PEAK"}) {
-      EXPECT_NEAR(std::strtod(TaglibValue(path, key).c_str(), nullptr), kMinus23Dbfs, 0.0005)
-          << key;
-      if (probed) {
-        EXPECT_EQ(ProbedValue(path, key), TaglibValue(path, key)) << key;
+      for (const char* key : {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_ALBUM_GAIN",
+                              "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_PEAK"})
+        EXPECT_EQ(TaglibValue(path, key), "") << key;
+      EXPECT_EQ(OpusOutputGain(path), 0);
+    } else {
+      // FFmpeg drops a WAV file's ID3v2 chunk where it has read its INFO chunk.
+      const bool probed = GetParam().format != OutputFormat::Wav;
+      for (const auto& [key, gain] : {std::pair{"REPLAYGAIN_TRACK_GAIN", "+5.00 dB"},
+                                      std::pair{"REPLAYGAIN_ALBUM_GAIN", "+5.00 dB"}}) {
+        EXPECT_EQ(TaglibValue(path, key), gain) << key;
+        if (probed) {
+          EXPECT_EQ(ProbedValue(path, key), gain) << key;
+        }
+      }
+      for (const char* key : {"REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_PEAK"}) {
+        EXPECT_NEAR(std::strtod(TaglibValue(path, key).c_str(), nullptr), kMinus23Dbfs, 0.0005)
+            << key;
+        if (probed) {
+          EXPECT_EQ(ProbedValue(path, key), TaglibValue(path, key)) << key;
+        }
       }
     }
     EXPECT_EQ(ProbedValue(path, "title"), entry == 0 ? "eins" : "zwei");
@@ -188,7 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, EveryOutputTest,
     ::testing::Values(FormatCase{"Mp3", OutputFormat::Mp3}, FormatCase{"Wav", OutputFormat::Wav},
                       FormatCase{"Wma", OutputFormat::Wma}, FormatCase{"Ogg", OutputFormat::Ogg},
-                      FormatCase{"M4a", OutputFormat::Aac}, FormatCase{"Mp2", OutputFormat::Mp2}),
+                      FormatCase{"M4a", OutputFormat::Aac}, FormatCase{"Mp2", OutputFormat::Mp2},
+                      FormatCase{"Flac", OutputFormat::Flac},
+                      FormatCase{"Opus", OutputFormat::Opus},
+                      FormatCase{"Alac", OutputFormat::Alac}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The number after label in ffmpeg's ebur128 summary.
@@ -409,7 +435,8 @@ TEST_F(ReplayGainTest, MeasuredValuesReplaceTheSourcesAndOffCarriesThem) {
         Case{ReplayGainMode::Track, OutputFormat::Mp3, true, "+5.00 dB", "", "1"},
         Case{ReplayGainMode::Track, OutputFormat::Ogg, false, "+5.00 dB", "", "1"},
         Case{ReplayGainMode::Track, OutputFormat::Wav, false, "+5.00 dB", "", ""},
-        Case{ReplayGainMode::Off, OutputFormat::Wav, false, "", "", ""}}) {
+        Case{ReplayGainMode::Off, OutputFormat::Wav, false, "", "", ""},
+        Case{ReplayGainMode::Track, OutputFormat::Opus, true, "", "", "1"}}) {
     SCOPED_TRACE(static_cast<int>(c.mode) * 10 + static_cast<int>(c.format));
     options_.replayGain = c.mode;
     options_.format = c.format;
@@ -419,6 +446,7 @@ TEST_F(ReplayGainTest, MeasuredValuesReplaceTheSourcesAndOffCarriesThem) {
     ASSERT_EQ(recorder_.results[0].outcome, EntryOutcome::Converted);
     const std::string output = OutputOf(0);
     EXPECT_EQ(TaglibValue(output, "REPLAYGAIN_TRACK_GAIN"), c.trackGain);
+    EXPECT_EQ(TaglibValue(output, "R128_TRACK_GAIN"), c.format == OutputFormat::Opus ? "0" : "");
     EXPECT_EQ(TaglibValue(output, "REPLAYGAIN_ALBUM_GAIN"), c.albumGain);
     EXPECT_EQ(ProbedValue(output, "title"), c.title);
     EXPECT_EQ(recorder_.results[0].conversion.loudness.has_value(), c.mode != ReplayGainMode::Off);

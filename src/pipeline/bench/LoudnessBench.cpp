@@ -52,6 +52,12 @@ std::vector<std::uint8_t> Noise(sonvia::MeterSample format, std::size_t frames) 
       case sonvia::MeterSample::S16:
         put(static_cast<std::int16_t>(s * 32768));
         break;
+      case sonvia::MeterSample::S24: {
+        const auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(s * 8388608));
+        for (int b = 0; b < 3; ++b)
+          out.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+        break;
+      }
       case sonvia::MeterSample::S32:
         put(static_cast<std::int32_t>(static_cast<double>(s) * 2147483648.0));
         break;
@@ -101,6 +107,7 @@ int main(int argc, char** argv) {
     sonvia::MeterSample format;
   } formats[] = {{"u8", sonvia::MeterSample::U8},
                  {"s16", sonvia::MeterSample::S16},
+                 {"s24", sonvia::MeterSample::S24},
                  {"s32", sonvia::MeterSample::S32},
                  {"float", sonvia::MeterSample::Float}};
   for (const auto& f : formats) {

@@ -64,7 +64,12 @@ bool MakeSparse(const std::string& path, off_t size) {
 }
 
 constexpr off_t kThreeGb = off_t{3} << 30;
+// AddressSanitizer's shadow memory and red zones count in the peak: its builds get room for them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakMb = 600;
+#else
 constexpr long kPeakMb = 300;
+#endif
 constexpr double kSeconds = 30;  // refused within seconds; generous for sanitizer builds
 
 // FFmpeg's MP3 probing alone buffers about 2 GB of such a file and takes half a minute.

@@ -56,6 +56,13 @@ Bytes Encode(const std::vector<float>& samples, MeterSample format) {
       case MeterSample::S16:
         put(static_cast<std::int16_t>(std::lround(std::clamp(s * 32768.0, -32768.0, 32767.0))));
         break;
+      case MeterSample::S24: {
+        const auto v = static_cast<std::int32_t>(
+            std::lround(std::clamp(s * 8388608.0, -8388608.0, 8388607.0)));
+        for (int b = 0; b < 3; ++b)
+          out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
+        break;
+      }
       case MeterSample::S32:
         put(static_cast<std::int32_t>(
             std::llround(std::clamp(s * 2147483648.0, -2147483648.0, 2147483647.0))));
@@ -117,6 +124,8 @@ TEST_P(EbuCase1, MeasuresMinus23LufsInEveryFormat) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, EbuCase1,
     ::testing::Values(FormatCase{"S16", MeterSample::S16, 0, false},
+                      FormatCase{"S24", MeterSample::S24, 0, false},
+                      FormatCase{"S24InOddPieces", MeterSample::S24, 1001, true},
                       FormatCase{"S32", MeterSample::S32, 0, false},
                       FormatCase{"Float", MeterSample::Float, 0, false},
                       FormatCase{"S16InOddPieces", MeterSample::S16, 1001, true},
