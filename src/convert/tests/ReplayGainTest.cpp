@@ -303,6 +303,23 @@ TEST_F(ReplayGainTest, AnAlbumOfThreeAgreesWithLoudgain) {
     EXPECT_EQ(TaglibValue(OutputOf(i), "REPLAYGAIN_ALBUM_GAIN"), albumGain);
     EXPECT_NEAR(Decibels(TaglibValue(OutputOf(i), "REPLAYGAIN_TRACK_GAIN")), expected[i].gain, 0.1);
   }
+
+  // Into Opus by its own rules: whole numbers of 1/256 dB, 5 dB below ReplayGain's (-23 LUFS
+  // against -18).
+  options_.format = OutputFormat::Opus;
+  recorder_.Reset();
+  Run(sources);
+  const auto q78 = [](const std::string& text) {
+    std::size_t used = 0;
+    const int value = std::stoi(text, &used);
+    EXPECT_EQ(used, text.size()) << text;
+    return value / 256.0;
+  };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(q78(TaglibValue(OutputOf(i), "R128_TRACK_GAIN")), expected[i].gain - 5, 0.1);
+    EXPECT_NEAR(q78(TaglibValue(OutputOf(i), "R128_ALBUM_GAIN")), expected[3].gain - 5, 0.1);
+  }
 }
 
 // Album cell, album artist and source folder make an album; a track without an album cell, or
