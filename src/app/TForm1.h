@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "BatchTypes.h"
 #include "Conversion.h"
@@ -169,6 +170,7 @@ class TForm1 : public QWidget {
   sonvia::convert::BatchOptions BatchOptionsFromWindow() const;
   // Poll of the running batch: ended entries taken, new ones started, progress shown.
   void PollBatch();
+  void ReleaseBatch();
   void BatchFewTags(int index);
   void BatchStarted(int index, const std::string& output);
   void BatchEnded(int index, const sonvia::convert::EntryResult& result);
@@ -198,5 +200,6 @@ class TForm1 : public QWidget {
   } shownProgress_;  // the numbers the title and status line show
   QTimer ticker_;    // wakes the batch's loop to show progress
   std::unique_ptr<BatchState> batch_;
+  std::jthread releaser_;  // frees an ended batch; joined before the window goes
   friend struct BatchState;
 };

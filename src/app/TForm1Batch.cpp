@@ -28,6 +28,7 @@ namespace cv = sonvia::convert;
 
 namespace {
 constexpr int kFailuresNamed = 10;
+constexpr int kEntriesPerTurn = 5000;
 }  // namespace
 
 void TForm1::SetBatchControlsEnabled(bool enabled) {
@@ -115,6 +116,8 @@ void TForm1::RunBatch() {
     b.sources << FileList->item(i)->text();
     b.roots << EntryRoot(i);
     b.batch.Add({b.sources.back().toStdString(), b.roots.back().toStdString(), TagTexts(i + 1)});
+    // A list of a hundred thousand entries is handed over in pieces, the window answering.
+    if ((i + 1) % kEntriesPerTurn == 0) platform().ProcessEvents();
   }
   b.batch.Start();
   shownProgress_ = {};
@@ -141,7 +144,12 @@ void TForm1::RunBatch() {
   }
   if (summary.cancelledBatch) FinishCancel();
   EndBatch();
-  batch_.reset();
+  ReleaseBatch();
+}
+
+// A batch of many entries takes a while to free: that happens beside the window.
+void TForm1::ReleaseBatch() {
+  releaser_ = std::jthread([batch = std::move(batch_)]() mutable { batch.reset(); });
 }
 
 void TForm1::PollBatch() {
@@ -176,7 +184,7 @@ void TForm1::BatchEnded(int index, const cv::EntryResult& result) {
   if (!ok) b.reasons[index] = QString::fromStdString(result.reason);
   Label3->setText(ok ? QStringLiteral("Datei erfolgreich konvertiert.")
                      : QStringLiteral("Es ist ein Fehler aufgetreten!"));
-  shownProgress_ = {};     // the status line shows a result now: progress is written anew
+  shownProgress_ = {};          // the status line shows a result now: progress is written anew
   if (b.severalAtOnce) return;  // the bars only move on
   // One at a time, as designed: the WAV writer leaves its last values, the encoders go back to 0.
   const int ended = b.batch.Progress().ended;
