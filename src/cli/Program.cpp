@@ -12,7 +12,9 @@
 #include "HelpText.h"
 #include "InputWalk.h"
 #include "JsonReport.h"
+#include "MirrorLoop.h"
 #include "Naming.h"
+#include "ProgressText.h"
 #include "RunLoop.h"
 #include "RunSettings.h"
 #include "SettingValues.h"
@@ -92,6 +94,33 @@ std::unique_ptr<Report> MakeReport(const CliOptions& options) {
   return std::make_unique<TextReport>(options.quiet);
 }
 
+bool StartAudio() {
+  if (bass::BASS_Init(-1, 44100, 0, nullptr, nullptr)) return true;
+  std::fputs("sonvia-convert: Die Audio-Bibliothek ist nicht lauffähig.\n", stderr);
+  return false;
+}
+
+// --mirror LIBRARY -o MIRROR: the folders checked before anything is written (a usage error
+// when they are wrong), the plan made, and carried out or shown.
+int RunMirror(const CliOptions& options) {
+  SettingValues values;
+  bool settingsFound = false;
+  if (auto error = ReadSettings(options, &values, &settingsFound)) return UsageError(*error);
+  RunSettings settings = MakeRunSettings(options, values);
+  settings.outDir = AbsolutePath(*options.outDir);
+  if (!StartAudio()) return 1;
+  SignalPipe signals;
+  if (!signals.ok()) return 1;
+  const std::unique_ptr<Report> report = MakeReport(options);
+  MirrorLoop run(MirrorRunOptionsOf(settings, options), *report, signals);
+  if (!run.Prepare()) {
+    if (run.usageError()) return UsageError(run.error());
+    std::fprintf(stderr, "sonvia-convert: %s\n", Printable(run.error()).c_str());
+    return 1;
+  }
+  return run.Run();
+}
+
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args) {
@@ -108,6 +137,7 @@ int RunProgram(const std::vector<std::string>& args) {
     case CliOptions::Action::Run:
       break;
   }
+  if (options.mirror) return RunMirror(options);
   std::vector<std::string> inputs;
   if (auto error = Inputs(options, &inputs)) return UsageError(*error);
   SettingValues values;
@@ -121,10 +151,7 @@ int RunProgram(const std::vector<std::string>& args) {
     if (auto error = PrepareOutputFolder(settings.outDir, options.dryRun))
       return UsageError(*error);
   }
-  if (!bass::BASS_Init(-1, 44100, 0, nullptr, nullptr)) {
-    std::fputs("sonvia-convert: Die Audio-Bibliothek ist nicht lauffähig.\n", stderr);
-    return 1;
-  }
+  if (!StartAudio()) return 1;
   SignalPipe signals;
   if (!signals.ok()) return 1;
   InputWalk walk(std::move(inputs));

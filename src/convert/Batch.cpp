@@ -29,6 +29,13 @@ std::string FolderPart(const std::string& path) {
   return path.substr(0, path.size() - FileNameOf(path).size());
 }
 
+// The output was modified after its source.
+bool NewerThanSource(const std::string& output, const std::string& source) {
+  const auto out = StampOf(output);
+  const auto in = StampOf(source);
+  return out && in && out->modifiedNs > in->modifiedNs;
+}
+
 void InsertSorted(std::vector<int>& list, int value) {
   list.insert(std::upper_bound(list.begin(), list.end(), value), value);
 }
@@ -160,7 +167,9 @@ void Batch::StartEntry(int index) {
   c.registry = registry_;
   c.outputFolder = FolderFd(e.output);
   c.existing = options_.existing;
-  if (options_.existing == ExistingOutputs::Replace) c.replaceOnly = e.standing;
+  if (options_.existing == ExistingOutputs::Replace ||
+      (e.standing && e.standing == e.source.replaceOnly))
+    c.replaceOnly = e.standing;
   // Before a source goes, its output is on the disk, data and name; an output that replaces a
   // file has its data there before it takes the name.
   c.syncData = options_.sync && (options_.deleteSource || c.replaceOnly.has_value());
@@ -169,6 +178,11 @@ void Batch::StartEntry(int index) {
   const int remaining = static_cast<int>(entries_.size()) - ended_;
   c.decoderThreads = DecoderThreadsFor(std::min(std::max(1, options_.jobs), remaining));
   ConversionHooks hooks;
+  if (options_.beforeCommit) {
+    c.beforeCommit = [hook = options_.beforeCommit, index](const FileIdentity& temp) {
+      return hook(index, temp);
+    };
+  }
   if (options_.afterBlock) {
     hooks.afterBlock = [hook = options_.afterBlock, index](std::uint64_t position) {
       hook(index, position);
@@ -193,12 +207,18 @@ Batch::Naming Batch::NameEntry(Entry& e, int index) {
   for (std::size_t c = 0; c < e.cells.size(); ++c) {
     if (options_.cellOverrides[c]) e.cells[c] = *options_.cellOverrides[c];
   }
-  const std::string folder = FolderFor(e);
-  const OutputName name = NameOutput(options_.naming, folder, e.source.path, e.cells, extension_);
-  e.output = name.path;
-  if (name.fellBack) {
-    frontEnd_.FewTags(index);
-    if (stopping_) return {Naming::Stopped, {}};
+  std::string folder;
+  if (e.source.output) {
+    e.output = *e.source.output;
+    folder = FolderPart(e.output);
+  } else {
+    folder = FolderFor(e);
+    const OutputName name = NameOutput(options_.naming, folder, e.source.path, e.cells, extension_);
+    e.output = name.path;
+    if (name.fellBack) {
+      frontEnd_.FewTags(index);
+      if (stopping_) return {Naming::Stopped, {}};
+    }
   }
   const std::string base = OutputFolder(options_.outDir, e.source.path);
   // Whatever the mask, the tags and the tree say, nothing is written outside the output folder.
@@ -251,7 +271,8 @@ Batch::Naming Batch::ReserveOutput(Entry& e) {
     e.standing = standing->identity;
     const bool exists = true;
     const bool isSource = registry_->IsSource(e.key, IdentityOf(e.output));
-    switch (options_.existing) {
+    const bool mayReplace = e.source.replaceOnly == standing->identity;
+    switch (mayReplace ? ExistingOutputs::Replace : options_.existing) {
       case ExistingOutputs::Number:
         registry_->Refuse(e.key);
         continue;
@@ -262,6 +283,8 @@ Batch::Naming Batch::ReserveOutput(Entry& e) {
         return {Naming::Refused, "Die Ausgabedatei \"" + e.output + "\" ist schon vorhanden.",
                 true};
       case ExistingOutputs::Replace:
+        if (!mayReplace && options_.skipNewer && NewerThanSource(e.output, e.source.path))
+          return {Naming::Skip, {}, true};
         break;
     }
     if (isSource) {
