@@ -79,7 +79,7 @@ class Report {
   virtual void Cancelled(const EntryInfo& entry, bool incompleteRemoved) = 0;
   virtual void Note(const EntryInfo& entry, const std::string& text) = 0;
   // A mirror run's item that is no failure or cancel: planned, done, or nothing to do.
-  virtual void Mirror(const MirrorLine& line) = 0;
+  virtual void Mirror(const MirrorLine&) {}
   // signal: the signal that ended the run, 0 when it ran to its end.
   virtual void Finished(const Totals& totals, int exitCode, int signal) = 0;
   // True once no one reads the report any more (standard output was a pipe, now closed): the

@@ -83,7 +83,7 @@ struct MirrorPlanInput {
   // Only these sources (relative to the library), one action each in this order: nothing is
   // walked, and no gone source or file of the mirror alone is planned (a window's list).
   // Nothing: the whole library (or the shard's share of it).
-  std::optional<std::vector<std::string>> sources;
+  std::optional<std::vector<std::string>> sources = std::nullopt;
 };
 
 struct MirrorPlan {

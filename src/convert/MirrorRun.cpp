@@ -251,6 +251,7 @@ void MirrorRun::BeginConversions() {
   o.deleteSource = false;
   o.dryRun = false;
   o.dropDuplicates = false;
+  o.stopOnUncreatableOutput = false;
   o.beforeCommit = [slots = slots_, record = records_->own().path()](int entry,
                                                                      const FileIdentity& temp) {
     Slot& slot = (*slots)[static_cast<std::size_t>(entry)];

@@ -25,7 +25,7 @@ struct ControlRange {
 };
 
 // Every control of kSettings and kAdvancedSettings, in their order.
-inline constexpr std::array<ControlRange, 41> kControlRanges = {{
+inline constexpr std::array<ControlRange, 42> kControlRanges = {{
     {"cbDeleteAfterConverting", ControlKind::CheckBox},
     {"cbPromptOnReplace", ControlKind::CheckBox},
     {"DefaultOutDir", ControlKind::LineEdit},
@@ -67,6 +67,7 @@ inline constexpr std::array<ControlRange, 41> kControlRanges = {{
     {"seParallelJobs", ControlKind::SpinBox, 0, 0, 64},
     {"cbCarryOverTags", ControlKind::CheckBox},
     {"cbKeepFolderTree", ControlKind::CheckBox},
+    {"cbOnlyNewAndChanged", ControlKind::CheckBox},
 }};
 
 // The range of the control named key; null for an unknown key.
