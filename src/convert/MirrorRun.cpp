@@ -61,6 +61,11 @@ class MirrorRun::BatchEvents : public BatchFrontEnd {
   MirrorRun& run_;
 };
 
+std::string MirrorFingerprintOf(const BatchOptions& b) {
+  return SettingsFingerprint(
+      MakeOutputShape(b.format, b.encoder, b.naming, b.keepTree, b.carryOverTags, b.cellOverrides));
+}
+
 MirrorRun::MirrorRun(MirrorRunOptions options, MirrorFrontEnd& frontEnd)
     : options_(std::move(options)),
       frontEnd_(frontEnd),
@@ -86,9 +91,7 @@ bool MirrorRun::Prepare() {
     return false;
   }
   records_ = std::move(opened.records);
-  const BatchOptions& b = options_.batch;
-  fingerprint_ = SettingsFingerprint(
-      MakeOutputShape(b.format, b.encoder, b.naming, b.keepTree, b.carryOverTags, b.cellOverrides));
+  fingerprint_ = MirrorFingerprintOf(options_.batch);
   TakeGiven();
   MirrorPlanInput input;
   input.folders = folders_;

@@ -72,6 +72,10 @@ class MirrorFrontEnd {
   virtual void Wake() = 0;
 };
 
+// The settings fingerprint of a mirror's outputs made with these options: format, encoder,
+// naming, tree, carry-over and fixed cells.
+std::string MirrorFingerprintOf(const BatchOptions& options);
+
 class MirrorRun {
  public:
   MirrorRun(MirrorRunOptions options, MirrorFrontEnd& frontEnd);
