@@ -120,12 +120,12 @@ void MirrorRun::TakeGiven() {
     if (!rel.empty()) {
       const auto [it, added] = given_.try_emplace(rel);
       if (added) {
+        it->second.action = static_cast<int>(givenOrder_.size());
         it->second.treeFolder = FolderBelowRoot(s.root, s.path);
         it->second.cells = s.cells;
         givenOrder_.push_back(rel);
       }
-      item.action = static_cast<int>(std::find(givenOrder_.begin(), givenOrder_.end(), rel) -
-                                     givenOrder_.begin());
+      item.action = it->second.action;
     }
     items_.push_back(std::move(item));
   }

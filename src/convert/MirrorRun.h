@@ -116,6 +116,7 @@ class MirrorRun {
     std::string source;  // a given source as given
   };
   struct Given {             // a given source, by its path relative to the library
+    int action = 0;          // its action: its place among the given sources, each once
     std::string treeFolder;  // its output's folder below the mirror ("" for the mirror itself)
     std::optional<TagRow> cells;
   };

@@ -413,6 +413,21 @@ TEST_F(CliMirror, WrongFoldersAndOptionsAreUsageErrorsBeforeAnythingIsWritten) {
   }
 }
 
+TEST_F(CliMirror, ASignalStopsTheRunAndTheNextFinishesIt) {
+  Source("A/1.flac", "Eins");
+  Source("A/2.flac", "Zwei");
+  fs::remove(stubs_.File("go"));  // the encoders wait
+  const pid_t pid = Spawn(EnvCommand({"--mirror", library_, "-o", mirror_, "-j", "2"}));
+  ASSERT_TRUE(WaitUntil([this] { return !StubPids().empty(); }));
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(Reap(pid), 143);
+  EXPECT_TRUE(Snapshot(mirror_).empty()) << "nothing of the conversions is left";
+  OpenGate();
+  const RunResult next = MirrorJson();
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(Counts(next), (CountMap{{"convert", 2}}));
+}
+
 TEST_F(CliMirror, AKilledRunIsFinishedByTheNextAsIfUninterrupted) {
   MakeLibrary();
   const std::string empty = MakeDir("leer");
