@@ -21,6 +21,14 @@ export TMPDIR=$work
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# The outputs fuzz_sourcetags writes a source's tags into, one of each container.
+export SONVIA_FUZZ_OUTPUTS=$work/outputs
+mkdir -p "$SONVIA_FUZZ_OUTPUTS"
+for out in mp3:libmp3lame ogg:libvorbis opus:libopus flac:flac m4a:aac wma:wmav2 wav:pcm_s16le; do
+  ffmpeg -nostdin -v error -f lavfi -i sine=duration=0.2 -c:a "${out#*:}" -metadata title=x \
+    "$SONVIA_FUZZ_OUTPUTS/out.${out%%:*}"
+done
+
 declare -A pids
 for t in "${targets[@]}"; do
   mkdir -p "$work/corpus-$t" "$build/fuzz-artifacts/$t"

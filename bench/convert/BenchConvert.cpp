@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "BatchTypes.h"
+#include "MemoryPools.h"
 #include "RadioGroup.h"
 #include "ScriptedPlatform.h"
 #include "SonviaWindows.h"
@@ -240,6 +241,7 @@ void RunBatchBenchmarks(sonvia::SonviaWindows& w, const QString& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  sonvia::convert::LimitMemoryPools();  // as the programs do
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   sonvia::InstallPlatform(std::make_unique<sonvia::ScriptedPlatform>());

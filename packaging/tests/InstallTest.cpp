@@ -153,8 +153,8 @@ TEST_F(InstallTest, DesktopEntryOffersEverySourceTypeTheListAccepts) {
   qputenv("XDG_DATA_DIRS", QFile::encodeName(prefix_ + "/share:/usr/local/share:/usr/share"));
   const QStringList types = DesktopEntry("MimeType").split(';', Qt::SkipEmptyParts);
   QMimeDatabase db;
-  for (const char* extension :
-       {"mp3", "wav", "wma", "ogg", "aac", "mp4", "mp1", "mp2", "aiff", "flac", "ape", "mpc"}) {
+  for (const char* extension : {"mp3", "wav", "wma", "ogg", "aac", "mp4", "mp1", "mp2", "aiff",
+                                "flac", "ape", "mpc", "m4a", "m4b", "aif", "oga", "opus"}) {
     const QMimeType type =
         db.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
     EXPECT_TRUE(types.contains(type.name())) << extension << ": " << type.name().toStdString();

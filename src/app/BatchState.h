@@ -45,6 +45,7 @@ struct BatchState : sonvia::convert::BatchFrontEnd, sonvia::convert::MirrorFront
   QStringList roots;               // the folders they were added from
   int jobs = 1;                    // conversions at once
   bool wavFormat = false;          // written by our WAV writer
+  bool severalAtOnce = false;      // more than one conversion can run at once
   std::map<int, QString> reasons;  // why each failed entry failed
   int highestOverall = 0;          // with several at once the overall bar never goes back
   QElapsedTimer sinceShown;        // since progress was last shown

@@ -20,7 +20,7 @@
 #include <QTableWidget>
 
 #include "AboutLogo.h"
-#include "AudioLibrary.h"
+#include "AudioCheck.h"
 #include "BatchState.h"
 #include "BitrateTables.h"
 #include "CachedSizeDelegate.h"
@@ -56,9 +56,7 @@ QFont Bold(QFont f, int points = 0) {
 }
 }  // namespace
 
-std::function<bool()> TForm1::StartAudio = [] {
-  return sonvia::bass::BASS_Init(-1, 44100, 0, nullptr, nullptr);
-};
+std::function<bool()> TForm1::StartAudio = [] { return sonvia::AudioLibrariesUsable(); };
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -260,8 +258,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+// The audio layer holds nothing between conversions: there is nothing to release.
 void TForm1::FormClose() {
-  sonvia::bass::BASS_Free();
   audioReady_ = false;
 }
 

@@ -140,6 +140,7 @@ void TForm1::RunBatch() {
     return;
   }
   BatchState& b = *batch_;
+  b.severalAtOnce = b.jobs > 1 && n > 1;
   b.Start();
   shownProgress_ = {};
   ticker_.start();
@@ -207,8 +208,8 @@ void TForm1::BatchEnded(int index, const cv::EntryResult& result) {
     Label3->setText(ok ? QStringLiteral("Datei erfolgreich konvertiert.")
                        : QStringLiteral("Es ist ein Fehler aufgetreten!"));
   }
-  shownProgress_ = {};     // the status line shows a result now: progress is written anew
-  if (b.jobs > 1) return;  // several at once: the bars only move on
+  shownProgress_ = {};          // the status line shows a result now: progress is written anew
+  if (b.severalAtOnce) return;  // the bars only move on
   // One at a time, as designed: the WAV writer leaves its last values, the encoders go back to 0.
   const int ended = b.Progress().ended;
   if (b.wavFormat && result.outcome == cv::EntryOutcome::Converted) {

@@ -196,7 +196,7 @@ void TForm1::ShowProgress(bool force) {
   // Nothing decoded since the last entry ended: the bars keep their values.
   if (lowest == nullptr) return;
   int overall = sonvia::BatchPosition(progress.ended, sum, ProgressBar2->maximum());
-  if (b.jobs > 1) {
+  if (b.severalAtOnce) {
     // Several at once: the overall bar never goes back.
     overall = std::max(overall, b.highestOverall);
     b.highestOverall = overall;

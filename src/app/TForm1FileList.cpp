@@ -29,17 +29,19 @@ constexpr FileType kFileTypes[] = {
     {"MP3-Datei(en)", "*.mp3"},
     {"WAVE-Datei(en)", "*.wav"},
     {"Windows Media Audio-Datei(en)", "*.wma"},
-    {"OGG-Vorbis-Datei(en)", "*.ogg"},
-    {"AAC/MPEG Audio Layer 4-Datei(en)", "*.aac *.mp4"},
+    {"OGG-Vorbis-Datei(en)", "*.ogg *.oga"},
+    {"AAC/MPEG Audio Layer 4-Datei(en)", "*.aac *.mp4 *.m4a *.m4b"},
     {"MPEG Audio Layer 1/2-Datei(en)", "*.mp1 *.mp2"},
-    {"AIFF-Datei(en)", "*.aiff"},
+    {"AIFF-Datei(en)", "*.aiff *.aif"},
     {"FLAC-Datei(en)", "*.flac"},
     {"Musepack-Datei(en)", "*.mpc"},
     {"Monkey's Audio-Datei(en)", "*.ape"},
+    {"Opus-Datei(en)", "*.opus"},
     {"Alle unterstützten Formate",
-     "*.mp3 *.wav *.wma *.ogg *.aac *.mp4 *.mp1 *.mp2 *.aiff *.flac *.ape *.mpc"},
+     "*.mp3 *.wav *.wma *.ogg *.aac *.mp4 *.mp1 *.mp2 *.aiff *.flac *.ape *.mpc *.m4a *.m4b *.aif "
+     "*.oga *.opus"},
 };
-constexpr int kAllSupported = 10;
+constexpr int kAllSupported = 11;
 
 QStringList FileFilters() {
   QStringList filters;

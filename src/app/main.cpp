@@ -1,13 +1,18 @@
 #include <QApplication>
+#include <csignal>
 #include <memory>
 
 #include "CloseOnSignals.h"
+#include "MemoryPools.h"
 #include "QtPlatform.h"
 #include "QtTranslations.h"
 #include "SonviaWindows.h"
 #include "StartOptions.h"
 
 int main(int argc, char** argv) {
+  sonvia::convert::LimitMemoryPools();
+  // A file size limit fails the write (EFBIG, reported with its entry) instead of ending Sonvia.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Help, version and wrong options are answered before Qt needs a display.
   const sonvia::StartOptions options = sonvia::ParseStartOptions(sonvia::ArgumentsOf(argc, argv));
   if (options.action != sonvia::StartOptions::Action::Run) return sonvia::PrintStartText(options);

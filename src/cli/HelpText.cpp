@@ -8,9 +8,10 @@ std::string HelpText() {
 Konvertiert Audiodateien ohne Fenster, mit denselben Einstellungen und Namen
 wie Sonvia. Ordner werden mit ihren unterstützten Dateien konvertiert,
 Unterordner eingeschlossen, in Namensreihenfolge (mp3 wav wma ogg aac mp4 mp1
-mp2 aiff flac ape mpc; versteckte Dateien nicht). Die Einstellungen kommen aus
-settings.ini im aktuellen Ordner. Ohne diese Datei gelten die Vorgaben des
-Fensters, und die Ausgabedateien kommen in den aktuellen Ordner.
+mp2 aiff flac ape mpc m4a m4b aif oga opus; versteckte Dateien nicht). Die
+Einstellungen kommen aus settings.ini im aktuellen Ordner. Ohne diese Datei
+gelten die Vorgaben des Fensters, und die Ausgabedateien kommen in den aktuellen
+Ordner.
 Lange Optionen dürfen abgekürzt werden, solange sie eindeutig bleiben.
 
 Einstellungen:
@@ -78,7 +79,10 @@ Spiegel:
 
 Ausgabe:
       --quiet              nur Fehler ausgeben
-      --json               ein JSON-Objekt je Zeile und Ereignis
+      --json               ein JSON-Objekt je Zeile und Ereignis; jede fertige
+                           Datei ("done") nennt unter "tags" die übernommenen
+                           ("kept") und die weggelassenen Tag-Schlüssel
+                           ("dropped") und die Zahl der Bilder ("pictures")
   -h, --help               diese Hilfe
   -V, --version            die Version
 

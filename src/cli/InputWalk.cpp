@@ -30,16 +30,6 @@ InputWalk::Item Problem(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-std::string AbsolutePath(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  if (error) absolute = path;
-  std::string clean = absolute.lexically_normal().string();
-  while (clean.size() > 1 && clean.back() == '/')
-    clean.pop_back();
-  return clean;
-}
-
 InputWalk::InputWalk(std::vector<std::string> inputs) : inputs_(std::move(inputs)) {
   for (const std::string& input : inputs_) {
     const Kind kind = KindOf(input);

@@ -4,13 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "AbsolutePath.h"
 #include "SourceWalk.h"
 
 namespace sonvia::cli {
-
-// path made absolute from the current folder and cleaned ("." and ".." taken out lexically, no
-// doubled or trailing '/'), as the window's start options make paths.
-std::string AbsolutePath(const std::string& path);
 
 // One source to convert: its absolute path and the folder its tree is kept from (the folder
 // argument it was found in, or its own folder).

@@ -16,6 +16,13 @@ JsonObject Event(const char* name, const EntryInfo& entry) {
   return object;
 }
 
+std::string JsonArray(const std::vector<std::string>& texts) {
+  std::string array = "[";
+  for (const std::string& text : texts)
+    array += (array.size() > 1 ? "," : "") + JsonString(text);
+  return array + "]";
+}
+
 }  // namespace
 
 void JsonReport::Emit(const JsonObject& object) {
@@ -52,9 +59,14 @@ void JsonReport::Progress(const ProgressSnapshot& s) {
   output_.ShowProgress(ProgressLines(s));
 }
 
-void JsonReport::Converted(const EntryInfo& entry, double audioSeconds) {
+void JsonReport::Converted(const EntryInfo& entry, double audioSeconds, const TagReport& tags) {
   JsonObject event = Event("done", entry);
   event.Add("message", "Datei erfolgreich konvertiert.").Add("audio_seconds", audioSeconds);
+  event.AddRaw("tags", JsonObject()
+                           .AddRaw("kept", JsonArray(tags.kept))
+                           .AddRaw("dropped", JsonArray(tags.dropped))
+                           .Add("pictures", tags.pictures)
+                           .Text());
   Emit(event);
 }
 

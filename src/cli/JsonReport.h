@@ -18,7 +18,7 @@ class JsonReport : public Report {
   void Planned(const EntryInfo& entry, const std::string& remark) override;
   void Started(const EntryInfo& entry) override;
   void Progress(const ProgressSnapshot& snapshot) override;
-  void Converted(const EntryInfo& entry, double audioSeconds) override;
+  void Converted(const EntryInfo& entry, double audioSeconds, const TagReport& tags) override;
   void Skipped(const EntryInfo& entry) override;
   void Failed(const EntryInfo& entry, const std::string& reason) override;
   void Cancelled(const EntryInfo& entry, bool incompleteRemoved) override;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "AudioLibrary.h"
+#include "AudioCheck.h"
 #include "CliOptions.h"
 #include "HelpText.h"
 #include "InputWalk.h"
@@ -15,6 +15,7 @@
 #include "MirrorLoop.h"
 #include "Naming.h"
 #include "ProgressText.h"
+#include "RegularFile.h"
 #include "RunLoop.h"
 #include "RunSettings.h"
 #include "SettingValues.h"
@@ -68,8 +69,10 @@ std::optional<std::string> ReadSettings(const CliOptions& options, SettingValues
   const std::string path = options.settingsFile.value_or(SettingsFilePath(CurrentFolder()));
   const auto error = SettingsFileError(path);
   if (error && (options.settingsFile || *error != ENOENT)) {
-    return "Die Einstellungsdatei \"" + path +
-           "\" kann nicht gelesen werden: " + convert::SystemReason(*error);
+    // A FIFO, a folder or a dangling link is named for what it is.
+    std::string reason = NotRegularReason(KindAt(path));
+    if (reason.empty()) reason = convert::SystemReason(*error);
+    return "Die Einstellungsdatei \"" + path + "\" kann nicht gelesen werden: " + reason;
   }
   *found = !error;
   *values = ReadSettingValues(IniFile(path));
@@ -95,7 +98,7 @@ std::unique_ptr<Report> MakeReport(const CliOptions& options) {
 }
 
 bool StartAudio() {
-  if (bass::BASS_Init(-1, 44100, 0, nullptr, nullptr)) return true;
+  if (AudioLibrariesUsable()) return true;
   std::fputs("sonvia-convert: Die Audio-Bibliothek ist nicht lauffähig.\n", stderr);
   return false;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MirrorPlan.h"
+#include "TagReport.h"
 
 namespace sonvia::cli {
 
@@ -72,7 +73,8 @@ class Report {
   virtual void Planned(const EntryInfo& entry, const std::string& remark) = 0;
   virtual void Started(const EntryInfo& entry) = 0;
   virtual void Progress(const ProgressSnapshot& snapshot) = 0;
-  virtual void Converted(const EntryInfo& entry, double audioSeconds) = 0;
+  // tags: what the output got of the source's tags.
+  virtual void Converted(const EntryInfo& entry, double audioSeconds, const TagReport& tags) = 0;
   virtual void Skipped(const EntryInfo& entry) = 0;
   // number 0: an input (entry.source) that gave no source.
   virtual void Failed(const EntryInfo& entry, const std::string& reason) = 0;

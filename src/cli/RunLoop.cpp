@@ -125,7 +125,7 @@ void RunLoop::Ended(int entry, const cv::EntryResult& r) {
   const EntryInfo info = Info(entry, r.output);
   switch (r.outcome) {
     case cv::EntryOutcome::Converted:
-      report_.Converted(info, r.audioSeconds);
+      report_.Converted(info, r.audioSeconds, r.conversion.tags);
       break;
     case cv::EntryOutcome::Failed:
       report_.Failed(info, r.reason);

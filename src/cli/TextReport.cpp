@@ -27,7 +27,7 @@ void TextReport::Progress(const ProgressSnapshot& snapshot) {
   if (output_.showsProgress()) output_.ShowProgress(ProgressLines(snapshot));
 }
 
-void TextReport::Converted(const EntryInfo& entry, double) {
+void TextReport::Converted(const EntryInfo& entry, double, const TagReport&) {
   Out(Arrow(entry) + ": Datei erfolgreich konvertiert.");
 }
 

@@ -58,7 +58,14 @@ Batch::~Batch() {
 void Batch::Add(BatchSource source) {
   if (started_) return;
   Entry entry;
-  entry.source = std::move(source);
+  entry.path = std::move(source.path);
+  entry.root = std::move(source.root);
+  if (source.cells) entry.cells = std::make_unique<TagRow>(*source.cells);
+  if (source.output) {
+    entry.output = std::move(*source.output);
+    entry.outputGiven = true;
+  }
+  entry.replaceOnly = source.replaceOnly;
   entries_.push_back(std::move(entry));
 }
 
@@ -109,8 +116,8 @@ void Batch::Register(Clock::time_point until) {
   for (; registered_ < entries_.size(); ++registered_) {
     if (registered_ % 64 == 0 && Clock::now() > until) return;
     Entry& e = entries_[registered_];
-    e.resolved = ResolvedFile(e.source.path);
-    e.identity = IdentityOf(e.source.path);
+    e.resolved = ResolvedFile(e.path);
+    e.identity = IdentityOf(e.path);
     registry_->AddSource(e.resolved, e.identity);
     if (!e.identity) continue;
     SameSource& same = sameSources_[*e.identity];
@@ -129,11 +136,10 @@ void Batch::StartEntries(Clock::time_point until) {
 }
 
 std::string Batch::FolderFor(const Entry& entry) const {
-  const std::string base = OutputFolder(options_.outDir, entry.source.path);
+  const std::string base = OutputFolder(options_.outDir, entry.path);
   if (!options_.keepTree || options_.outDir == kSourceFolderToken) return base;
-  const std::string root =
-      entry.source.root.empty() ? FolderOf(entry.source.path) : entry.source.root;
-  return TreeOutputFolder(base, root, entry.source.path);
+  const std::string root = entry.root.empty() ? FolderOf(entry.path) : entry.root;
+  return TreeOutputFolder(base, root, entry.path);
 }
 
 void Batch::StartEntry(int index) {
@@ -161,14 +167,13 @@ void Batch::StartEntry(int index) {
     EndEntry(index, std::move(result));
     return;
   }
-  Conversion c = MakeConversion(options_.format, options_.encoder, e.source.path, e.output,
-                                ToTagTexts(e.cells));
+  Conversion c =
+      MakeConversion(options_.format, options_.encoder, e.path, e.output, ToTagTexts(*e.cells));
   c.outputKey = e.key;
   c.registry = registry_;
   c.outputFolder = FolderFd(e.output);
   c.existing = options_.existing;
-  if (options_.existing == ExistingOutputs::Replace ||
-      (e.standing && e.standing == e.source.replaceOnly))
+  if (options_.existing == ExistingOutputs::Replace || (e.standing && e.standing == e.replaceOnly))
     c.replaceOnly = e.standing;
   // Before a source goes, its output is on the disk, data and name; an output that replaces a
   // file has its data there before it takes the name.
@@ -199,28 +204,26 @@ void Batch::StartEntry(int index) {
 }
 
 Batch::Naming Batch::NameEntry(Entry& e, int index) {
-  if (e.source.cells) {
-    e.cells = *e.source.cells;
-  } else if (auto cells = ReadSourceTagCells(e.source.path)) {
-    e.cells = *cells;
+  if (!e.cells) {
+    const auto read = ReadSourceTagCells(e.path);
+    e.cells = std::make_unique<TagRow>(read ? *read : TagRow{});
   }
-  for (std::size_t c = 0; c < e.cells.size(); ++c) {
-    if (options_.cellOverrides[c]) e.cells[c] = *options_.cellOverrides[c];
+  for (std::size_t c = 0; c < e.cells->size(); ++c) {
+    if (options_.cellOverrides[c]) (*e.cells)[c] = *options_.cellOverrides[c];
   }
   std::string folder;
-  if (e.source.output) {
-    e.output = *e.source.output;
+  if (e.outputGiven) {
     folder = FolderPart(e.output);
   } else {
     folder = FolderFor(e);
-    const OutputName name = NameOutput(options_.naming, folder, e.source.path, e.cells, extension_);
+    const OutputName name = NameOutput(options_.naming, folder, e.path, *e.cells, extension_);
     e.output = name.path;
     if (name.fellBack) {
       frontEnd_.FewTags(index);
       if (stopping_) return {Naming::Stopped, {}};
     }
   }
-  const std::string base = OutputFolder(options_.outDir, e.source.path);
+  const std::string base = OutputFolder(options_.outDir, e.path);
   // Whatever the mask, the tags and the tree say, nothing is written outside the output folder.
   if (!Inside(base, folder, e.output))
     return {Naming::Refused, "Der Name der Ausgabedatei führt aus dem Ausgabeordner hinaus."};
@@ -240,7 +243,7 @@ Batch::Naming Batch::NameEntry(Entry& e, int index) {
 std::shared_ptr<const UniqueFd> Batch::FolderFd(const std::string& output) {
   const std::string folder = FolderOf(output);
   auto& fd = folderFds_[folder];
-  if (!fd || !fd->valid()) fd = std::make_shared<const UniqueFd>(OpenOutputFolder(output));
+  if (!fd || !fd->Valid()) fd = std::make_shared<const UniqueFd>(OpenOutputFolder(output));
   return fd;
 }
 
@@ -271,7 +274,7 @@ Batch::Naming Batch::ReserveOutput(Entry& e) {
     e.standing = standing->identity;
     const bool exists = true;
     const bool isSource = registry_->IsSource(e.key, IdentityOf(e.output));
-    const bool mayReplace = e.source.replaceOnly == standing->identity;
+    const bool mayReplace = e.replaceOnly == standing->identity;
     switch (mayReplace ? ExistingOutputs::Replace : options_.existing) {
       case ExistingOutputs::Number:
         registry_->Refuse(e.key);
@@ -283,7 +286,7 @@ Batch::Naming Batch::ReserveOutput(Entry& e) {
         return {Naming::Refused, "Die Ausgabedatei \"" + e.output + "\" ist schon vorhanden.",
                 true};
       case ExistingOutputs::Replace:
-        if (!mayReplace && options_.skipNewer && NewerThanSource(e.output, e.source.path))
+        if (!mayReplace && options_.skipNewer && NewerThanSource(e.output, e.path))
           return {Naming::Skip, {}, true};
         break;
     }
@@ -293,7 +296,8 @@ Batch::Naming Batch::ReserveOutput(Entry& e) {
     }
     if (!standing->replaceable()) {
       registry_->Release(e.key);
-      Naming refused{Naming::Refused, CannotReplaceText(e.output, *standing), exists};
+      Naming refused{Naming::Refused, CannotCreateText(e.output, NotRegularReason(standing->kind)),
+                     exists};
       refused.notCreated = true;
       return refused;
     }
@@ -370,6 +374,11 @@ void Batch::EndEntry(int index, EntryResult result) {
   }
   if (e.identity && !e.duplicate) EndOfSameSource(e, result);
   frontEnd_.Ended(index, result);
+  // What an ended entry needs no more: a batch of a hundred thousand stays small.
+  e.cells.reset();
+  std::string().swap(e.output);
+  std::string().swap(e.key);
+  std::string().swap(e.root);
 }
 
 // A source is deleted once every entry of it has ended converted: never while another entry
@@ -383,9 +392,9 @@ void Batch::EndOfSameSource(const Entry& e, EntryResult& result) {
   // Only while the output is still at its name as this entry wrote it.
   const ConversionResult& c = result.conversion;
   if (!c.outputIdentity || LinkIdentityOf(c.output) != c.outputIdentity) return;
-  result.sourceDeleted = DeleteConvertedSource(e.source.path, e.resolved, c.source, *registry_);
+  result.sourceDeleted = DeleteConvertedSource(e.path, e.resolved, c.source, *registry_);
   if (result.sourceDeleted && options_.sync) {
-    NoteDeleted(e.source.path);
+    NoteDeleted(e.path);
     static_cast<void>(SyncFolder(FolderOf(e.resolved)));
   }
 }

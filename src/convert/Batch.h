@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,23 +47,26 @@ class Batch {
   bool Busy() const;
   bool Cancelling() const { return stopping_; }
   int Count() const { return static_cast<int>(entries_.size()); }
-  const std::string& SourceOf(int entry) const { return entries_[entry].source.path; }
-  const TagRow& CellsOf(int entry) const { return entries_[entry].cells; }
+  const std::string& SourceOf(int entry) const { return entries_[entry].path; }
   BatchProgress Progress() const;
   const BatchSummary& Summary() const { return summary_; }
   // Worker threads the batch started (at most `jobs`).
   std::size_t Threads() const { return runner_.Threads(); }
 
  private:
+  // Kept small: a batch may hold a hundred thousand of them.
   struct Entry {
-    BatchSource source;
-    std::string resolved;  // the source as it resolves on disk
+    std::string path;  // the source as given
+    std::string root;
+    std::unique_ptr<TagRow> cells;  // as given, then as named; freed when the entry ends
+    std::string resolved;           // the source as it resolves on disk
     std::optional<FileIdentity> identity;
-    TagRow cells;
-    std::string output;                    // as named, in the output folder as given
-    std::string key;                       // the output resolved: its name in the registry
-    std::optional<FileIdentity> standing;  // what stood at the output when it was named
-    bool duplicate = false;                // dropped: an earlier entry has the same source
+    std::string output;                       // as named, in the output folder as given
+    std::string key;                          // the output resolved: its name in the registry
+    std::optional<FileIdentity> standing;     // what stood at the output when it was named
+    std::optional<FileIdentity> replaceOnly;  // the one file it may replace, whatever `existing`
+    bool outputGiven = false;                 // output: given, not named by the rules
+    bool duplicate = false;                   // dropped: an earlier entry has the same source
     bool ended = false;
   };
   struct Naming {
@@ -98,11 +102,11 @@ class Batch {
   BatchFrontEnd& frontEnd_;
   const OutputFormatInfo& format_;
   std::string extension_;
-  std::vector<Entry> entries_;
+  std::deque<Entry> entries_;  // no reallocation as it grows
   std::map<FileIdentity, SameSource> sameSources_;
   std::map<std::string, std::string> resolvedFolders_;  // folder as given -> resolved
   std::set<std::string> madeFolders_;
-  std::set<std::string> cleanedFolders_;       // stale temporary files removed there
+  std::set<std::string> cleanedFolders_;  // stale temporary files removed there
   std::map<std::string, std::shared_ptr<const UniqueFd>> folderFds_;  // output folders opened
   std::map<std::string, bool> foldersInside_;  // kept-tree folders: inside the output folder
   std::shared_ptr<OutputRegistry> registry_;

@@ -8,6 +8,7 @@
 
 #include "EncoderArguments.h"
 #include "FileIdentity.h"
+#include "TagPass.h"
 #include "UniqueFd.h"
 
 namespace sonvia::convert {
@@ -27,7 +28,7 @@ enum class ExistingOutputs {
 };
 
 // How the tag pass writes into an output (by its container), or not at all.
-enum class TagContainer { None, Id3v2, Ogg, Mp4, Asf, Riff };
+using TagContainer = sonvia::TagContainer;
 
 // WMA settings. mode: 0 constant bitrate (cbrKbps), else variable (quality 0..100);
 // channelIndex: 0 mono, 1 stereo, 2 5.1 (written as stereo: the encoder takes at most two).

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FileIdentity.h"
+#include "TagReport.h"
 
 namespace sonvia::convert {
 
@@ -22,6 +23,7 @@ struct [[nodiscard]] ConversionResult {
   FileStamp source;                  // the source as it was when the conversion opened it
   std::uint64_t delivered = 0;       // decoded bytes the source delivered
   std::uint64_t bytesPerSecond = 0;  // of the decoded sound; 0 when the source did not open
+  TagReport tags;                    // what the tag pass put into the output
 
   bool converted() const { return outcome == Outcome::Converted; }
 };

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "AbsolutePath.h"
 #include "CarriedTags.h"
 #include "DecodeStream.h"
 #include "Naming.h"
@@ -13,6 +14,7 @@
 #include "OutputWriters.h"
 #include "RegularFile.h"
 #include "SystemReason.h"
+#include "TagPass.h"
 #include "TempOutput.h"
 
 namespace sonvia::convert {
@@ -24,6 +26,11 @@ ConversionResult Failure(std::string reason, bool notCreated = false) {
   r.reason = std::move(reason);
   r.outputNotCreated = notCreated;
   return r;
+}
+
+std::string SourceOpenText(OpenFailure failure) {
+  if (failure == OpenFailure::NotAudio) return "Die Quelldatei ist keine Audiodatei.";
+  return "Die Quelldatei kann nicht geöffnet werden.";
 }
 
 // The output name a conversion holds while it runs (reserved by whoever started it); given
@@ -125,23 +132,34 @@ double Seconds(const DecodeStream& stream, std::uint64_t bytes) {
   return static_cast<double>(bytes) / frameBytes / stream.rate();
 }
 
-// What the encoders leave to be done on the finished file: the true length frame of an MP3 or
-// MP2 (lame writes 4294967295 ms), and the cover and further tags of the source (read when the
-// source was opened). A failure here leaves the output as the encoder wrote it.
-void FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path,
-                const CarriedTags& carried) {
+// What the encoders leave to be done on the finished temporary file, in place: the true MP3 or
+// MP2 length frame (lame writes 4294967295 ms), the cells in their full form and, with
+// carry-over, every tag and picture of the source (read when the source was opened). Not ok:
+// the output lacks what it should hold, and must not be kept.
+TagPassResult FinishTags(const Conversion& c, const DecodeStream& stream, const std::string& path,
+                         CarriedTags carried) {
+  TagPassRequest request;
+  request.output = path;
+  // The design's WAV writer takes no tags: a WAV output gets them only with carry-over.
+  const bool riff = c.tagContainer == TagContainer::Riff;
+  request.container = riff && !c.carryOverTags ? TagContainer::None : c.tagContainer;
+  request.cells = {c.tags.artist, c.tags.title, c.tags.album,
+                   c.tags.genre,  c.tags.year,  c.tags.track};
+  request.carryOver = c.carryOverTags;
+  request.source = std::move(carried);
   if (FormatInfo(c.format).lengthFrame) {
-    const auto ms = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
-    static_cast<void>(SetLengthFrame(path, ms));
+    request.lengthMs = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
   }
-  if (!carried.empty()) static_cast<void>(WriteCarriedTags(path, carried));
+  return CarryTags(request);
 }
 
 // Why a finished output cannot count as converted; empty when it holds all the sound.
 std::string CheckOutput(const DecodeStream& stream, const std::string& path,
                         const OutputFormatInfo& format) {
   const double delivered = Seconds(stream, stream.position());
-  if (!stream.lengthEstimated() && !DeliveredAllSound(delivered, Seconds(stream, stream.length())))
+  const double accounted = Seconds(stream, stream.position() + stream.trimmed());
+  if (!stream.lengthEstimated() && !DeliveredAllSound(accounted, Seconds(stream, stream.length()),
+                                                      stream.lengthKind() == LengthKind::Exact))
     return "Die Quelldatei ist kürzer als angegeben (abgeschnitten?).";
   if (format.wavFile) {
     if (WavHoldsAllSound(path, stream.position())) return {};
@@ -157,11 +175,12 @@ std::string CheckOutput(const DecodeStream& stream, const std::string& path,
 // Writes the output under its temporary name, finishes its tags, checks it and gives it its
 // final name.
 ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reservation& reservation,
-                                TempOutput& temp, const CarriedTags& carried,
-                                ConversionProgress& progress, const std::stop_token& stop) {
+                                TempOutput& temp, CarriedTags carried, ConversionProgress& progress,
+                                const std::stop_token& stop) {
   ConversionResult result;
   const OutputFormatInfo& format = FormatInfo(c.format);
-  const Written written = format.write(c, stream, temp.path(), progress, stop);
+  // An absolute path: a relative one beginning with "-" would reach an encoder as an option.
+  const Written written = format.write(c, stream, AbsolutePath(temp.path()), progress, stop);
   result.delivered = stream.position();
   if (written.cancelled) {
     result.outcome = Outcome::Cancelled;
@@ -169,11 +188,12 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
     return result;
   }
   if (progress.afterWrite) progress.afterWrite(stop);
+  std::string reason = written.reason;
   if (written.ok) {
-    FinishTags(c, stream, temp.path(), carried);
-    temp.TakeReplacement();
+    TagPassResult tags = FinishTags(c, stream, temp.path(), std::move(carried));
+    result.tags = std::move(tags.report);
+    reason = tags.ok ? CheckOutput(stream, temp.path(), format) : tags.reason;
   }
-  std::string reason = written.ok ? CheckOutput(stream, temp.path(), format) : written.reason;
   if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
   if (stop.stop_requested()) {
     // A stop during the tag pass or the check: nothing is committed.
@@ -220,8 +240,9 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
   Reservation reservation(c);
   const auto stamp = StampOf(c.source);
   const DecodeOptions options{c.decoderThreads, FormatInfo(c.format).maxChannels};
-  std::unique_ptr<DecodeStream> stream = stamp ? DecodeStream::Open(c.source, options) : nullptr;
-  if (!stream) return Failure("Die Quelldatei kann nicht geöffnet werden.");
+  OpenedStream opened = stamp ? DecodeStream::Open(c.source, options) : OpenedStream{};
+  if (!opened.stream) return Failure(SourceOpenText(opened.failure));
+  const std::unique_ptr<DecodeStream> stream = std::move(opened.stream);
   progress.length.store(stream->length(), std::memory_order_relaxed);
   const std::uint64_t bytesPerSecond =
       std::uint64_t{stream->rate()} * stream->channels() * stream->bitsPerSample() / 8;
@@ -229,21 +250,23 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
 
   if (reservation.refused()) return Failure("Die Ausgabedatei wäre eine der Quelldateien.");
   const std::string& target = reservation.path();
-  // A batch has looked at what stands at the name when it named the entry.
+  // A folder, a FIFO or a dangling link under the final name is named for what it is (a batch
+  // has looked at it when it named the entry).
   if (!c.registry) {
-    if (const auto standing = StandingAt(target); standing && !standing->replaceable())
-      return Failure(CannotReplaceText(target, *standing), true);
+    if (const std::string what = NotRegularReason(KindAt(target)); !what.empty())
+      return Failure(CannotCreateText(target, what), true);
   }
   int error = 0;
   std::optional<TempOutput> temp =
       TempOutput::Create(target, FormatInfo(c.format).unnamedOutput, &error,
-                         c.outputFolder ? c.outputFolder->get() : -1);
+                         c.outputFolder ? c.outputFolder->Get() : -1);
   if (!temp) return Failure(CannotCreateText(target, error), true);
 
-  // The source's cover and further tags are read now, while it is the file being decoded.
-  const bool carry = c.carryOverTags && c.tagContainer != TagContainer::None;
-  const CarriedTags carried = carry ? ReadCarriedTags(c.source) : CarriedTags{};
-  ConversionResult result = WriteAndCommit(c, *stream, reservation, *temp, carried, progress, stop);
+  // The source's cover and further tags are read now, while it is the file being decoded (also
+  // for an output that takes none: its record lists them as dropped).
+  CarriedTags carried = c.carryOverTags ? ReadCarriedTags(c.source) : CarriedTags{};
+  ConversionResult result =
+      WriteAndCommit(c, *stream, reservation, *temp, std::move(carried), progress, stop);
   result.source = *stamp;
   result.bytesPerSecond = bytesPerSecond;
   return result;

@@ -33,7 +33,7 @@ bool SyncFolder(const std::string& folder) {
   const UniqueFd dir(
       ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   // Some file systems cannot sync a folder (EINVAL): their names are as durable as they get.
-  const bool ok = dir.valid() && (::fsync(dir.get()) == 0 || errno == EINVAL);
+  const bool ok = dir.Valid() && (::fsync(dir.Get()) == 0 || errno == EINVAL);
   Note(SyncStep::Folder, folder);
   return ok;
 }

@@ -19,22 +19,8 @@ std::optional<FileIdentity> LinkIdentityOf(const std::string& path) {
 std::optional<Standing> StandingAt(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  Standing s{{st.st_dev, st.st_ino}, Standing::Kind::Other};
-  if (S_ISREG(st.st_mode)) {
-    s.kind = Standing::Kind::File;
-  } else if (S_ISDIR(st.st_mode)) {
-    s.kind = Standing::Kind::Folder;
-  } else if (S_ISFIFO(st.st_mode)) {
-    s.kind = Standing::Kind::Fifo;
-  } else if (S_ISLNK(st.st_mode)) {
-    struct stat target {};
-    if (::stat(path.c_str(), &target) != 0) {
-      s.kind = Standing::Kind::DanglingLink;
-    } else {
-      s.kind = S_ISREG(target.st_mode) ? Standing::Kind::LinkToFile : Standing::Kind::LinkToOther;
-    }
-  }
-  return s;
+  const FileKind kind = S_ISREG(st.st_mode) ? FileKind::Regular : KindAt(path);
+  return Standing{{st.st_dev, st.st_ino}, kind};
 }
 
 std::optional<FileStamp> StampOf(const std::string& path) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "RegularFile.h"
+
 namespace sonvia::convert {
 
 // Which file a path names: device and inode, so that hard links, "." and ".." detours and the
@@ -29,13 +31,12 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // The identity of what stands at path itself (a link as the link); nothing when nothing does.
 std::optional<FileIdentity> LinkIdentityOf(const std::string& path);
 
-// What stands at a path: itself (a link as the link) and what kind of thing it is.
+// What stands at a path: itself (a link as the link), and what it is (links followed).
 struct Standing {
-  enum class Kind { File, Folder, Fifo, LinkToFile, DanglingLink, LinkToOther, Other };
   FileIdentity identity;
-  Kind kind = Kind::File;
+  FileKind kind = FileKind::Regular;
   // A regular file, or a link to one: an output may take its place.
-  bool replaceable() const { return kind == Kind::File || kind == Kind::LinkToFile; }
+  bool replaceable() const { return kind == FileKind::Regular; }
 };
 // Nothing when nothing stands there.
 std::optional<Standing> StandingAt(const std::string& path);

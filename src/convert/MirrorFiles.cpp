@@ -54,21 +54,21 @@ std::optional<MirrorStamp> MirrorStampOf(const std::string& path) {
 
 UniqueFd CreateExclusive(const std::string& path, int* error) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  *error = fd.valid() ? 0 : errno;
+  *error = fd.Valid() ? 0 : errno;
   return fd;
 }
 
 int CopyInto(const std::string& from, int fd) {
   UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in.valid()) return errno;
+  if (!in.Valid()) return errno;
   for (bool first = true;; first = false) {
-    const ssize_t n = ::copy_file_range(in.get(), nullptr, fd, nullptr, 1 << 30, 0);
+    const ssize_t n = ::copy_file_range(in.Get(), nullptr, fd, nullptr, 1 << 30, 0);
     if (n == 0) return 0;
     if (n > 0) continue;
     if (errno == EINTR) continue;
     // Not offered between these files: nothing was copied yet, so plain reads take over.
     if (first && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
-      return CopyByReads(in.get(), fd);
+      return CopyByReads(in.Get(), fd);
     return errno;
   }
 }

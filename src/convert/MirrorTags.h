@@ -17,8 +17,8 @@ struct [[nodiscard]] SourceDigests {
   bool ok() const { return !audio.empty(); }
 };
 
-// 32 hex digits over the six cells and the carried tags (cover bytes included) as the tag
-// readers give them for the source; the same tags give the same digest.
+// 32 hex digits over the six cells and the carried tags (every property, every picture's bytes)
+// as the tag readers give them for the source; the same tags give the same digest.
 std::string SourceTagsDigest(const std::string& sourcePath);
 // The audio hash and the tags digest of a source; reads its whole sound. Any thread.
 SourceDigests DigestSource(const std::string& sourcePath);
@@ -26,11 +26,10 @@ SourceDigests DigestSource(const std::string& sourcePath);
 SourceDigests DigestPicture(const std::string& picturePath);
 
 // Sets the six cells of an output (empty cells are left as they are) and, when carried is not
-// null, the carried tags, by the output's extension: ID3v2 frames for ".mp3"/".mp2" (the tag's
-// version kept), Vorbis comments for ".ogg", MP4 items, ASF attributes; ".wav" and ".aac" take
-// none (true). The tag writers of src/tags/ work on a copy beside the file, named
-// "." + its name + ".sonvia-" and six more characters, and replace the file only when all went
-// well: false leaves it as it was.
+// null, the carried tags, by the output's extension with the tag pass (TagPass.h): ID3v2
+// frames for ".mp3"/".mp2" (the tag's version kept), Vorbis comments for ".ogg", MP4 items,
+// ASF attributes; ".wav" and ".aac" take none (true). The pass writes in place: false leaves
+// the file unfit to keep.
 [[nodiscard]] bool WriteOutputTags(const std::string& outputPath, const TagTexts& cells,
                                    const CarriedTags* carried);
 

@@ -82,8 +82,8 @@ void RemoveReplaced(const std::string& mirror, const MirrorWork& work) {
 
 int SyncPath(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return errno;
-  return SyncFile(fd.get());
+  if (!fd.Valid()) return errno;
+  return SyncFile(fd.Get());
 }
 
 MirrorStep RemoveOutput(MirrorContext& context, const MirrorAction& action) {
@@ -155,12 +155,12 @@ MirrorStep BeginCopy(MirrorContext& context, const MirrorAction& action, CopyJob
   if (!status.ok()) return RecordError(own, status);
   int error = 0;
   UniqueFd fd = CreateExclusive(j.tempPath, &error);
-  if (!fd.valid() && error == EEXIST) {
+  if (!fd.Valid() && error == EEXIST) {
     // Only a run of this record file gives this name: a leftover of its own.
     RemoveFile(j.tempPath);
     fd = CreateExclusive(j.tempPath, &error);
   }
-  const auto stamp = fd.valid() ? MirrorStampOf(j.tempPath) : std::nullopt;
+  const auto stamp = fd.Valid() ? MirrorStampOf(j.tempPath) : std::nullopt;
   if (!stamp) {
     static_cast<void>(own.DropWork(action.source));
     return Fail(CannotCreateText(j.tempPath, error != 0 ? error : errno));
@@ -258,8 +258,8 @@ MirrorStep FillWithoutEncoder(MirrorContext& context, const MirrorAction& action
   {
     int error = 0;
     UniqueFd fd(::open(job.tempPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (!fd.valid() || (error = CopyInto(from, fd.get())) != 0)
-      return Fail(CannotCreateText(job.outputPath, fd.valid() ? error : errno));
+    if (!fd.Valid() || (error = CopyInto(from, fd.Get())) != 0)
+      return Fail(CannotCreateText(job.outputPath, fd.Valid() ? error : errno));
   }
   if (action.entry == MirrorEntryKind::Picture) return {};
   const TagTexts cells = tagging.cells ? tagging.cells(job.sourcePath) : TagTexts{};

@@ -11,8 +11,9 @@
 namespace sonvia::convert {
 namespace {
 
-constexpr double kOutputTolerance = 0.010;  // seconds an encoder may round away
-constexpr double kSourceTolerance = 0.150;  // priming and padding a decoder drops
+constexpr double kOutputTolerance = 0.010;       // seconds an encoder may round away
+constexpr double kExactSourceTolerance = 0.005;  // rounding of an exact count
+constexpr double kSourceTolerance = 0.150;       // priming and padding a decoder drops
 constexpr double kSourceRelativeTolerance = 0.005;
 
 struct PacketSpan {
@@ -76,15 +77,19 @@ bool WavHoldsAllSound(const std::string& path, std::uint64_t dataBytes) {
   const bool large = 44 + dataBytes > 0xFFFFFFFFull;
   const bool sizeOk = large ? field == 0xFFFFFFFFull : field == dataBytes;
   in.seekg(0, std::ios::end);
-  return sizeOk && static_cast<std::uint64_t>(in.tellg()) == 44 + dataBytes;
+  const auto fileSize = static_cast<std::uint64_t>(in.tellg());
+  if (!sizeOk || fileSize < 44 + dataBytes) return false;
+  // Chunks behind the sound (the tags' LIST and ID3 chunks) count when the RIFF size covers them.
+  return fileSize == 44 + dataBytes || (!large && le32(4) == fileSize - 8);
 }
 
 bool HoldsAllSound(double outputSeconds, double deliveredSeconds) {
   return outputSeconds + kOutputTolerance >= deliveredSeconds;
 }
 
-bool DeliveredAllSound(double deliveredSeconds, double announcedSeconds) {
-  const double tolerance = kSourceTolerance + kSourceRelativeTolerance * announcedSeconds;
+bool DeliveredAllSound(double deliveredSeconds, double announcedSeconds, bool exact) {
+  const double tolerance = exact ? kExactSourceTolerance
+                                 : kSourceTolerance + kSourceRelativeTolerance * announcedSeconds;
   return deliveredSeconds + tolerance >= announcedSeconds;
 }
 

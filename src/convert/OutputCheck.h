@@ -12,15 +12,18 @@ namespace sonvia::convert {
 std::optional<double> DemuxedSeconds(const std::string& path);
 
 // True when a WAV file of ours holds exactly dataBytes of sound: its header says so and the
-// file is that long (what the WAV demuxer would count, read from the header and the size).
+// file is that long (what the WAV demuxer would count, read from the header and the size), or
+// longer by chunks its RIFF size includes (the tags).
 bool WavHoldsAllSound(const std::string& path, std::uint64_t dataBytes);
 
 // True when an output of outputSeconds holds all of the deliveredSeconds of sound that went
 // into it (encoders may add a little, never lose any).
 bool HoldsAllSound(double outputSeconds, double deliveredSeconds);
 
-// True when a source that announced announcedSeconds exactly delivered all of them, allowing
-// for the few milliseconds decoders drop at the start.
-bool DeliveredAllSound(double deliveredSeconds, double announcedSeconds);
+// True when a source that announced announcedSeconds delivered all of them (deliveredSeconds
+// counting what the file itself told the decoder to drop). A count the file states exactly
+// (exact) may miss a few milliseconds; a stated length that decoders do not meet to the sample
+// (WMA, Musepack) may miss 150 ms and 0.5 %.
+bool DeliveredAllSound(double deliveredSeconds, double announcedSeconds, bool exact);
 
 }  // namespace sonvia::convert

@@ -67,21 +67,22 @@ Written WriteWavFile(const Conversion&, DecodeStream& stream, const std::string&
 
 Written WriteMp3(const Conversion& c, DecodeStream& stream, const std::string& path,
                  ConversionProgress& progress, const std::stop_token& stop) {
-  return WriteThroughEncoder(Mp3Arguments(c.mp3, c.tags, path), stream, progress, stop);
+  return WriteThroughEncoder(Mp3Arguments(c.mp3, c.tags, path), path, stream, progress, stop);
 }
 
 Written WriteOgg(const Conversion& c, DecodeStream& stream, const std::string& path,
                  ConversionProgress& progress, const std::stop_token& stop) {
-  return WriteThroughEncoder(OggArguments(c.ogg, c.tags, path), stream, progress, stop);
+  return WriteThroughEncoder(OggArguments(c.ogg, c.tags, path), path, stream, progress, stop);
 }
 
 Written WriteAac(const Conversion& c, DecodeStream& stream, const std::string& path,
                  ConversionProgress& progress, const std::stop_token& stop) {
-  return WriteThroughEncoder(AacArguments(c.aac, c.tags, path), stream, progress, stop);
+  return WriteThroughEncoder(AacArguments(c.aac, c.tags, path), path, stream, progress, stop);
 }
 
 constexpr std::array<FormatExtension, 1> kMp3Extensions = {{{".mp3", TagContainer::Id3v2}}};
-constexpr std::array<FormatExtension, 1> kWavExtensions = {{{".wav", TagContainer::None}}};
+// With carry-over only: the design's WAV output has no tags of its own.
+constexpr std::array<FormatExtension, 1> kWavExtensions = {{{".wav", TagContainer::Riff}}};
 constexpr std::array<FormatExtension, 1> kWmaExtensions = {{{".wma", TagContainer::Asf}}};
 constexpr std::array<FormatExtension, 1> kOggExtensions = {{{".ogg", TagContainer::Ogg}}};
 // By cbAACOutFormat; the ADTS stream holds no tags.
@@ -114,6 +115,7 @@ const std::array<OutputFormatInfo, 6> kFormats = {{
      .write = WriteMp3,
      .maxChannels = 2,  // lame takes at most two
      .lengthFrame = true,
+     .unnamedOutput = true,
      .controls = &kMp3Controls},
     {.id = OutputFormat::Wav,
      .listIndex = 1,
@@ -136,6 +138,7 @@ const std::array<OutputFormatInfo, 6> kFormats = {{
      .extensions = kWmaExtensions,
      .configure = ConfigureWma,
      .write = WriteWma,
+     .unnamedOutput = true,
      .controls = &kWmaControls},
     {.id = OutputFormat::Ogg,
      .listIndex = 3,
@@ -146,6 +149,7 @@ const std::array<OutputFormatInfo, 6> kFormats = {{
      .extensions = kOggExtensions,
      .configure = ConfigureOgg,
      .write = WriteOgg,
+     .unnamedOutput = true,
      .controls = &kOggControls},
     {.id = OutputFormat::Aac,
      .listIndex = 4,
@@ -170,6 +174,7 @@ const std::array<OutputFormatInfo, 6> kFormats = {{
      .write = WriteMp3,
      .maxChannels = 2,
      .lengthFrame = true,
+     .unnamedOutput = true,
      .controls = &kMp2Controls},
 }};
 

@@ -1,11 +1,17 @@
 #include "OutputWriters.h"
 
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 
 #include "CommandLine.h"
 #include "DecodeStream.h"
+#include "EncoderArguments.h"
 #include "EncoderProcess.h"
+#include "ProgramLookup.h"
+#include "SystemReason.h"
 #include "WavFile.h"
 #include "WavHeader.h"
 #include "WmaEncoder.h"
@@ -43,8 +49,17 @@ Written Pump(DecodeStream& stream, ConversionProgress& progress, const std::stop
   return {true, false, {}};
 }
 
+// The encoder as the user knows it here ("lame", not the settings' "lame.exe").
 std::string ProgramName(const std::vector<CommandArg>& args) {
-  return args.empty() ? std::string() : args.front().value;
+  return args.empty() ? std::string() : ProgramDisplayName(args.front().value);
+}
+
+// Why the output could not be written whole: a file size limit is named, a full disk assumed.
+std::string IncompleteText(int error) {
+  if (error == EFBIG)
+    return "Die Ausgabedatei kann nicht vollständig geschrieben werden. " + SystemReason(EFBIG) +
+           ".";
+  return "Die Ausgabedatei kann nicht vollständig geschrieben werden (Datenträger voll?).";
 }
 
 }  // namespace
@@ -61,17 +76,29 @@ Written WriteWav(DecodeStream& stream, const std::string& path, ConversionProgre
                                                   : Written{false, false, {}};
   const bool finished = file.Finish();
   if (w.ok && !finished) w.ok = false;
-  if (!w.ok && !w.cancelled && w.reason.empty()) {
-    w.reason = "Die Ausgabedatei kann nicht vollständig geschrieben werden (Datenträger voll?).";
-  }
+  if (!w.ok && !w.cancelled && w.reason.empty()) w.reason = IncompleteText(file.error());
   return w;
 }
 
-Written WriteThroughEncoder(const std::vector<CommandArg>& args, DecodeStream& stream,
-                            ConversionProgress& progress, const std::stop_token& stop) {
+namespace {
+
+// An unnamed output (/proc/self/fd/N) goes to the encoder as the same descriptor, so that the
+// path names it there too.
+HandedFd HandedOutput(const std::string& outputPath) {
+  static const std::string kProc = "/proc/self/fd/";
+  if (!outputPath.starts_with(kProc)) return {};
+  const int fd = std::atoi(outputPath.c_str() + kProc.size());
+  return fd > 2 ? HandedFd{fd, fd} : HandedFd{};
+}
+
+}  // namespace
+
+Written WriteThroughEncoder(const std::vector<CommandArg>& args, const std::string& outputPath,
+                            DecodeStream& stream, ConversionProgress& progress,
+                            const std::stop_token& stop) {
   const PcmFormat format{static_cast<std::uint16_t>(stream.channels()), stream.rate(),
                          static_cast<std::uint16_t>(stream.bitsPerSample())};
-  auto encoder = EncoderProcess::Start(JoinCommandLine(args), format);
+  auto encoder = EncoderProcess::Start(JoinCommandLine(args), format, HandedOutput(outputPath));
   if (!encoder) {
     return {false, false,
             "Das Encoder-Programm \"" + ProgramName(args) + "\" kann nicht gestartet werden."};
@@ -85,6 +112,12 @@ Written WriteThroughEncoder(const std::vector<CommandArg>& args, DecodeStream& s
   }
   const bool encoderOk = encoder->Stop(stop);
   if (stop.stop_requested()) return {false, true, {}};
+  if (encoder->endSignal() == SIGXFSZ) {
+    return {false, false,
+            "Das Encoder-Programm \"" + ProgramName(args) +
+                "\" kann die Ausgabedatei nicht vollständig schreiben. " + SystemReason(EFBIG) +
+                "."};
+  }
   if (w.ok && !encoderOk) {
     return {
         false, false,
@@ -106,13 +139,16 @@ Written WriteWma(const Conversion& c, DecodeStream& stream, const std::string& p
   auto encoder = WmaEncoder::Open(44100, channels, bitrate, path, true);
   if (!encoder) return {false, false, "Der WMA-Encoder lehnt diese Einstellungen ab."};
   encoder->SetInput(stream.rate(), stream.channels(), stream.eightBit());
-  const std::array<std::pair<const char*, const std::string*>, 6> tags = {{
+  // No track number for 0 or none; common readers show WM/TrackNumber, not the design's WM/Track.
+  const std::string track = TrackArgument(c.tags.track);
+  const std::array<std::pair<const char*, const std::string*>, 7> tags = {{
       {"Author", &c.tags.artist},
       {"Title", &c.tags.title},
       {"WM/AlbumTitle", &c.tags.album},
       {"WM/Genre", &c.tags.genre},
       {"WM/Year", &c.tags.year},
-      {"WM/track", &c.tags.track},
+      {"WM/track", &track},
+      {"WM/TrackNumber", &track},
   }};
   for (const auto& [name, value] : tags)
     encoder->SetTag(name, value->c_str());
@@ -122,10 +158,9 @@ Written WriteWma(const Conversion& c, DecodeStream& stream, const std::string& p
     return encoder->Write(data, size);
   });
   const bool closed = encoder->Close();
-  if (w.ok && !closed) {
-    return {false, false, "Die Ausgabedatei kann nicht vollständig geschrieben werden."};
-  }
-  return w;
+  if ((w.ok && closed) || w.cancelled || !w.reason.empty()) return w;
+  if (encoder->error() == EFBIG) return {false, false, IncompleteText(EFBIG)};
+  return {false, false, "Die Ausgabedatei kann nicht vollständig geschrieben werden."};
 }
 
 }  // namespace sonvia::convert

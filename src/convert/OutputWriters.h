@@ -25,9 +25,10 @@ struct Written {
 // The three ways an output is written, each pulling the stream to its end (or a stop).
 Written WriteWav(DecodeStream& stream, const std::string& path, ConversionProgress& progress,
                  const std::stop_token& stop);
-// args: the encoder's command line, program first.
-Written WriteThroughEncoder(const std::vector<CommandArg>& args, DecodeStream& stream,
-                            ConversionProgress& progress, const std::stop_token& stop);
+// args: the encoder's command line, program first, naming outputPath as its output.
+Written WriteThroughEncoder(const std::vector<CommandArg>& args, const std::string& outputPath,
+                            DecodeStream& stream, ConversionProgress& progress,
+                            const std::stop_token& stop);
 Written WriteWma(const Conversion& conversion, DecodeStream& stream, const std::string& path,
                  ConversionProgress& progress, const std::stop_token& stop);
 

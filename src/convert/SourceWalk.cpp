@@ -13,9 +13,10 @@
 namespace sonvia::convert {
 namespace {
 
-constexpr std::array<std::string_view, 12> kSourceExtensions = {".mp3",  ".wav",  ".wma", ".ogg",
-                                                                ".aac",  ".mp4",  ".mp1", ".mp2",
-                                                                ".aiff", ".flac", ".ape", ".mpc"};
+// The file dialog's twelve, and the types Sonvia writes itself or decodes as well.
+constexpr std::array<std::string_view, 17> kSourceExtensions = {
+    ".mp3",  ".wav", ".wma", ".ogg", ".aac", ".mp4", ".mp1", ".mp2", ".aiff",
+    ".flac", ".ape", ".mpc", ".m4a", ".m4b", ".aif", ".oga", ".opus"};
 
 // A folder sorts as its name followed by '/', so that walking in this order gives the files in
 // the order of their full paths.

@@ -7,7 +7,9 @@
 
 namespace sonvia::convert {
 
-// True for the twelve source types the file dialog offers, by extension in any letter case.
+// True for the source types the list accepts, by extension in any letter case: the design's
+// twelve (".mp3", ".wav", ".wma", ".ogg", ".aac", ".mp4", ".mp1", ".mp2", ".aiff", ".flac",
+// ".ape", ".mpc") and ".m4a", ".m4b", ".aif", ".oga", ".opus".
 bool IsSupportedSource(const std::string& path);
 
 // The supported files (or the files a filter takes) of a folder and its sub-folders, as a drop

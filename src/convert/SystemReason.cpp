@@ -43,27 +43,11 @@ std::string SystemReason(int errnum) {
 }
 
 std::string CannotCreateText(const std::string& path, int errnum) {
-  return "Die Datei \"" + path + "\" kann nicht erstellt werden. " + SystemReason(errnum);
+  return CannotCreateText(path, SystemReason(errnum));
 }
 
-std::string CannotReplaceText(const std::string& path, const Standing& standing) {
-  const char* what = "An ihrer Stelle steht etwas, das keine Datei ist.";
-  switch (standing.kind) {
-    case Standing::Kind::Folder:
-      return CannotCreateText(path, EISDIR);
-    case Standing::Kind::Fifo:
-      what = "An ihrer Stelle steht eine benannte Pipe (FIFO).";
-      break;
-    case Standing::Kind::DanglingLink:
-      what = "An ihrer Stelle steht eine Verknüpfung, deren Ziel fehlt.";
-      break;
-    case Standing::Kind::LinkToOther:
-      what = "An ihrer Stelle steht eine Verknüpfung auf etwas, das keine Datei ist.";
-      break;
-    default:
-      break;
-  }
-  return "Die Datei \"" + path + "\" kann nicht erstellt werden. " + what;
+std::string CannotCreateText(const std::string& path, const std::string& reason) {
+  return "Die Datei \"" + path + "\" kann nicht erstellt werden. " + reason;
 }
 
 }  // namespace sonvia::convert

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "FileIdentity.h"
-
 namespace sonvia::convert {
 
 // The system's reason for errnum in German, as a German system would word it.
@@ -11,9 +9,6 @@ std::string SystemReason(int errnum);
 
 // "Die Datei "<path>" kann nicht erstellt werden. <reason>"
 std::string CannotCreateText(const std::string& path, int errnum);
-
-// Why an output cannot take the place of what stands at path (a folder, a FIFO, a dangling
-// link...): "Die Datei "<path>" kann nicht erstellt werden. <what is there>"
-std::string CannotReplaceText(const std::string& path, const Standing& standing);
+std::string CannotCreateText(const std::string& path, const std::string& reason);
 
 }  // namespace sonvia::convert

@@ -122,15 +122,15 @@ std::optional<TempOutput> TempOutput::Create(const std::string& finalPath, bool 
   t.folderPath_ = FolderPathOf(finalPath);
   t.folder_.Reset(folder >= 0 ? ::fcntl(folder, F_DUPFD_CLOEXEC, 0)
                               : ::open(t.folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!t.folder_.valid()) {
+  if (!t.folder_.Valid()) {
     if (error != nullptr) *error = errno;
     return std::nullopt;
   }
   if (unnamed) {
-    t.file_.Reset(::openat(t.folder_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
-    if (t.file_.valid()) {
+    t.file_.Reset(::openat(t.folder_.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    if (t.file_.Valid()) {
       t.unnamed_ = true;
-      t.path_ = "/proc/self/fd/" + std::to_string(t.file_.get());
+      t.path_ = "/proc/self/fd/" + std::to_string(t.file_.Get());
       return t;
     }
     // Where the file system has no unnamed files, a named one; any other failure is one.
@@ -145,8 +145,8 @@ std::optional<TempOutput> TempOutput::Create(const std::string& finalPath, bool 
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = stem + RandomPart() + extension;
     t.file_.Reset(
-        ::openat(t.folder_.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (t.file_.valid()) {
+        ::openat(t.folder_.Get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (t.file_.Valid()) {
       t.name_ = std::move(name);
       t.path_ = (t.folderPath_ == "/" ? "/" : t.folderPath_ + "/") + t.name_;
       return t;
@@ -162,13 +162,13 @@ TempOutput::~TempOutput() {
 }
 
 bool TempOutput::Remove() {
-  if (done_ || !file_.valid()) return true;
+  if (done_ || !file_.Valid()) return true;
   bool removed = true;
   if (!name_.empty()) {
     // Only the very file of ours, never what something else put under its name.
-    const auto there = IdentityAt(folder_.get(), name_);
-    if (there && there == IdentityOfFd(file_.get())) {
-      removed = ::unlinkat(folder_.get(), name_.c_str(), 0) == 0;
+    const auto there = IdentityAt(folder_.Get(), name_);
+    if (there && there == IdentityOfFd(file_.Get())) {
+      removed = ::unlinkat(folder_.Get(), name_.c_str(), 0) == 0;
     }
     if (removed) name_.clear();
   }
@@ -177,23 +177,15 @@ bool TempOutput::Remove() {
   return removed;
 }
 
-void TempOutput::TakeReplacement() {
-  if (name_.empty() || done_) return;
-  UniqueFd copy(
-      ::openat(folder_.get(), name_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  struct stat st {};
-  if (copy.valid() && ::fstat(copy.get(), &st) == 0 && S_ISREG(st.st_mode)) file_ = std::move(copy);
-}
-
 // Gives the unnamed file a hidden name of its own (to be renamed from).
 bool TempOutput::LinkAs(const std::string& name) {
-  return ::linkat(AT_FDCWD, path_.c_str(), folder_.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  return ::linkat(AT_FDCWD, path_.c_str(), folder_.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Puts the file at name in place of the expected file: swapped with what stands there, which is
 // removed when it is the expected one and swapped back otherwise. 0 or the errno.
 int TempOutput::Replace(const std::string& name, const FileIdentity& expected) {
-  const int folder = folder_.get();
+  const int folder = folder_.Get();
   if (::renameat2(folder, name_.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0) {
     if (errno == ENOENT) {
       // The expected file went meanwhile: the name is free unless something new took it.
@@ -222,16 +214,16 @@ TempOutput::Committed TempOutput::Commit(const std::string& finalPath,
   const std::string name = FileNameOf(finalPath);
   struct stat here {
   }, there{};
-  if (::fstat(folder_.get(), &here) != 0 || ::stat(folderPath_.c_str(), &there) != 0 ||
+  if (::fstat(folder_.Get(), &here) != 0 || ::stat(folderPath_.c_str(), &there) != 0 ||
       here.st_dev != there.st_dev || here.st_ino != there.st_ino) {
     c.error = ENOENT;  // the folder was moved or removed meanwhile
     return c;
   }
-  if (syncData && !SyncFile(file_.get(), path_)) {
+  if (syncData && !SyncFile(file_.Get(), path_)) {
     c.error = errno != 0 ? errno : EIO;
     return c;
   }
-  const int folder = folder_.get();
+  const int folder = folder_.Get();
   int error = 0;
   if (unnamed_ && !expected) {
     if (!LinkAs(name)) error = errno;
@@ -264,7 +256,7 @@ TempOutput::Committed TempOutput::Commit(const std::string& finalPath,
   }
   name_.clear();
   done_ = true;
-  c.identity = IdentityOfFd(file_.get());
+  c.identity = IdentityOfFd(file_.Get());
   file_.Reset();
   if (syncFolder && !SyncFolder(folderPath_)) {
     c.error = errno != 0 ? errno : EIO;

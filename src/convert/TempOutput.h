@@ -30,7 +30,7 @@ class TempOutput {
   const std::string& path() const { return path_; }
   bool unnamed() const { return unnamed_; }
   // The descriptor writers may hand on (an encoder program gets it under the same number).
-  int fd() const { return file_.get(); }
+  int fd() const { return file_.Get(); }
 
   struct Committed {
     bool ok = false;
@@ -44,9 +44,6 @@ class TempOutput {
   // ENOENT when the folder is no longer where it was.
   Committed Commit(const std::string& finalPath, const std::optional<FileIdentity>& expected,
                    bool syncData, bool syncFolder);
-  // The named file was replaced under its name by a rewritten copy (a tag pass that copies):
-  // the copy is the output from now on.
-  void TakeReplacement();
   // Removes what is left of the file; true when nothing is left.
   bool Remove();
 

@@ -16,7 +16,8 @@ void PutLe32(std::uint8_t* out, std::uint32_t v) {
 int WavFile::Create(const std::string& path) {
   path_ = path;
   size_ = 0;
-  file_.reset(std::fopen(path.c_str(), "wb"));
+  error_ = 0;
+  file_.reset(std::fopen(path.c_str(), "wbe"));  // "e": close-on-exec
   if (!file_) return errno != 0 ? errno : EIO;
   // A buffer of our own: given none, the C library takes its small default whatever the size.
   if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
@@ -26,9 +27,14 @@ int WavFile::Create(const std::string& path) {
 
 bool WavFile::Write(const void* data, std::size_t size) {
   if (!file_) return false;
-  if (std::fwrite(data, 1, size, file_.get()) != size) return false;
+  if (std::fwrite(data, 1, size, file_.get()) != size) return Failed();
   size_ += size;
   return true;
+}
+
+bool WavFile::Failed() {
+  if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+  return false;
 }
 
 bool WavFile::Finish() {
@@ -43,7 +49,8 @@ bool WavFile::Finish() {
   ok = ok && std::fseek(file_.get(), 40, SEEK_SET) == 0 &&
        std::fwrite(field, 1, 4, file_.get()) == 4;
   ok = std::fflush(file_.get()) == 0 && ok;
-  ok = std::fclose(file_.release()) == 0 && ok;
+  if (!ok) Failed();
+  if (std::fclose(file_.release()) != 0) return Failed();
   return ok;
 }
 

@@ -1,10 +1,13 @@
 #include "DecodeStream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "FfmpegLog.h"
 #include "RegularFile.h"
+#include "WavHeader.h"
 
 namespace sonvia {
 
@@ -12,62 +15,143 @@ namespace {
 // Consecutive packets the decoder may reject before the stream is given up as failed.
 constexpr int kMaxErrorRun = 1000;
 
+// What opening may read and keep before the first sound (FFmpeg's defaults, stated here).
+constexpr const char* kProbeBytes = "5000000";
+constexpr const char* kFormatProbeBytes = "1048576";
+constexpr const char* kAnalyzeMicroseconds = "5000000";
+constexpr const char* kMaxStreams = "64";
+
 bool IsEightBit(int format) {
   return format == AV_SAMPLE_FMT_U8 || format == AV_SAMPLE_FMT_U8P;
+}
+
+// What an error of FFmpeg's opening means: the file could not be read, or what was read is no
+// sound (FFmpeg's demuxers give many errors for that, EINVAL among them).
+OpenFailure FailureOf(int error) {
+  switch (error) {
+    case AVERROR(EACCES):
+    case AVERROR(EPERM):
+    case AVERROR(ENOENT):
+    case AVERROR(ENOTDIR):
+    case AVERROR(ELOOP):
+    case AVERROR(ENAMETOOLONG):
+    case AVERROR(EIO):
+    case AVERROR(ENXIO):
+    case AVERROR(EMFILE):
+    case AVERROR(ENFILE):
+    case AVERROR(ENOMEM):
+      return OpenFailure::Unreadable;
+    default:
+      return OpenFailure::NotAudio;  // AVERROR_INVALIDDATA, AVERROR_EXIT of the read budget, ...
+  }
+}
+
+bool IsWav(const AVFormatContext& format) {
+  return std::strcmp(format.iformat->name, "wav") == 0;
+}
+
+bool IsPcm(AVCodecID id) {
+  return id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT;
+}
+
+// How exact a length the file states is, for the codecs whose count FFmpeg takes from the file
+// to the sample.
+LengthKind KindOfStatedLength(const AVFormatContext& format, const AVCodecParameters& codec) {
+  if (format.duration_estimation_method != AVFMT_DURATION_FROM_STREAM) return LengthKind::Stated;
+  const std::string_view demuxer = format.iformat->name;
+  switch (codec.codec_id) {
+    case AV_CODEC_ID_FLAC:
+    case AV_CODEC_ID_APE:
+    case AV_CODEC_ID_VORBIS:
+      return LengthKind::Exact;
+    case AV_CODEC_ID_MP3:  // a Xing, Info or VBRI frame count
+      return demuxer == "mp3" ? LengthKind::Exact : LengthKind::Stated;
+    default:  // AAC in MP4 too: its sample table counts priming the decoders drop unevenly
+      return IsPcm(codec.codec_id) ? LengthKind::Exact : LengthKind::Stated;
+  }
 }
 }  // namespace
 
 DecodeStream::~DecodeStream() = default;
 
-std::unique_ptr<DecodeStream> DecodeStream::Open(const std::string& path,
-                                                 const DecodeOptions& options) {
+OpenedStream DecodeStream::Open(const std::string& path, const DecodeOptions& options) {
   ff::SilenceLog();
   // A FIFO would block in open; a folder or device is no source either.
-  if (!IsRegularFile(path)) return nullptr;
+  if (!IsRegularFile(path)) return {nullptr, OpenFailure::Unreadable};
   std::unique_ptr<DecodeStream> stream(new DecodeStream());
-  if (!stream->Init(path, options)) return nullptr;
-  return stream;
+  const OpenFailure failure = stream->Init(path, options);
+  if (failure != OpenFailure::None) return {nullptr, failure};
+  return {std::move(stream), OpenFailure::None};
 }
 
-bool DecodeStream::Init(const std::string& path, const DecodeOptions& options) {
-  ff::Dictionary formatOptions;
-  if (!formatOptions.Set("protocol_whitelist", "file")) return false;
-  // The "file:" prefix keeps a colon in the name from being taken for a protocol.
-  const std::string url = "file:" + path;
-  AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, url.c_str(), nullptr, formatOptions.address()) < 0) return false;
-  format_.reset(raw);
-  if (avformat_find_stream_info(raw, nullptr) < 0) return false;
-  if (!OpenDecoder(options)) return false;
+OpenFailure DecodeStream::Init(const std::string& path, const DecodeOptions& options) {
+  if (const OpenFailure failure = OpenInput(path); failure != OpenFailure::None) return failure;
+  if (const OpenFailure failure = OpenDecoder(options); failure != OpenFailure::None)
+    return failure;
   packet_.reset(av_packet_alloc());
   frame_.reset(av_frame_alloc());
-  if (!packet_ || !frame_) return false;
-  ComputeLength();
+  if (!packet_ || !frame_) return OpenFailure::Undecodable;
+  ComputeLength(path);
   Fill();
+  if (!failed_ || PendingBytes() > 0) return OpenFailure::None;
   // Nothing decodable at all: the file cannot be opened as a stream.
-  return !(failed_ && PendingBytes() == 0);
+  return budget_.exceeded() ? OpenFailure::NotAudio : OpenFailure::Undecodable;
 }
 
-bool DecodeStream::OpenDecoder(const DecodeOptions& options) {
+OpenFailure DecodeStream::OpenInput(const std::string& path) {
+  ff::Dictionary formatOptions;
+  // Probing and stream analysis read a few megabytes at most.
+  if (!formatOptions.Set("protocol_whitelist", "file") ||
+      !formatOptions.Set("probesize", kProbeBytes) ||
+      !formatOptions.Set("formatprobesize", kFormatProbeBytes) ||
+      !formatOptions.Set("analyzeduration", kAnalyzeMicroseconds) ||
+      !formatOptions.Set("max_streams", kMaxStreams)) {
+    return OpenFailure::Undecodable;
+  }
+  AVFormatContext* raw = avformat_alloc_context();
+  if (raw == nullptr) return OpenFailure::Undecodable;
+  budget_.Watch(raw);
+  // The "file:" prefix keeps a colon in the name from being taken for a protocol.
+  const std::string url = "file:" + path;
+  // On failure avformat_open_input frees the context itself.
+  const int opened = avformat_open_input(&raw, url.c_str(), nullptr, formatOptions.address());
+  if (opened < 0) {
+    budget_.Watch(nullptr);
+    return FailureOf(opened);
+  }
+  format_.reset(raw);
+  const int analysed = avformat_find_stream_info(raw, nullptr);
+  if (analysed < 0 || budget_.exceeded()) return FailureOf(analysed < 0 ? analysed : AVERROR_EXIT);
+  return OpenFailure::None;
+}
+
+OpenFailure DecodeStream::OpenDecoder(const DecodeOptions& options) {
   const AVCodec* decoder = nullptr;
   streamIndex_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-  if (streamIndex_ < 0 || decoder == nullptr) return false;
+  if (streamIndex_ < 0 || decoder == nullptr) {
+    return streamIndex_ == AVERROR_DECODER_NOT_FOUND ? OpenFailure::Undecodable
+                                                     : OpenFailure::NotAudio;
+  }
   for (unsigned i = 0; i < format_->nb_streams; ++i) {
     if (static_cast<int>(i) != streamIndex_) format_->streams[i]->discard = AVDISCARD_ALL;
   }
   const AVStream* stream = format_->streams[streamIndex_];
+  // A stream whose parameters were never found (a text file taken for MP3) is no sound.
+  if (stream->codecpar->sample_rate <= 0 || stream->codecpar->ch_layout.nb_channels <= 0)
+    return OpenFailure::NotAudio;
   codec_.reset(avcodec_alloc_context3(decoder));
-  if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0) return false;
+  if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0)
+    return OpenFailure::Undecodable;
   codec_->pkt_timebase = stream->time_base;
   // Decoders that can (FLAC, APE...) decode on several threads, as the ffmpeg tool does.
   codec_->thread_count = options.threads;
   codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-  if (avcodec_open2(codec_.get(), decoder, nullptr) < 0) return false;
+  if (avcodec_open2(codec_.get(), decoder, nullptr) < 0) return OpenFailure::Undecodable;
 
   const int format =
       codec_->sample_fmt != AV_SAMPLE_FMT_NONE ? codec_->sample_fmt : stream->codecpar->format;
   outFormat_ = IsEightBit(format) ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
-  if (codec_->sample_rate <= 0 || codec_->ch_layout.nb_channels <= 0) return false;
+  if (codec_->sample_rate <= 0 || codec_->ch_layout.nb_channels <= 0) return OpenFailure::NotAudio;
   rate_ = static_cast<std::uint32_t>(codec_->sample_rate);
   if (options.maxChannels > 0 && codec_->ch_layout.nb_channels > options.maxChannels) {
     const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
@@ -77,10 +161,10 @@ bool DecodeStream::OpenDecoder(const DecodeOptions& options) {
   }
   frameBytes_ = static_cast<std::size_t>(outLayout_.channels()) *
                 static_cast<std::size_t>(av_get_bytes_per_sample(outFormat_));
-  return true;
+  return OpenFailure::None;
 }
 
-void DecodeStream::ComputeLength() {
+void DecodeStream::ComputeLength(const std::string& path) {
   const AVStream* stream = format_->streams[streamIndex_];
   const AVRational perSample{1, static_cast<int>(rate_)};
   std::int64_t samples = 0;
@@ -89,9 +173,18 @@ void DecodeStream::ComputeLength() {
   } else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
     samples = av_rescale_q(format_->duration, AV_TIME_BASE_Q, perSample);
   }
+  const bool fromBitrate = format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+  lengthKind_ = samples <= 0 || fromBitrate ? LengthKind::Estimated
+                                            : KindOfStatedLength(*format_, *stream->codecpar);
+  // FFmpeg estimates a WAV that is shorter than its header says from its size: the header's
+  // count is what it was meant to hold.
+  if (fromBitrate && IsWav(*format_) && IsPcm(stream->codecpar->codec_id)) {
+    if (const auto frames = StatedWavFrames(path); frames && *frames > 0) {
+      samples = static_cast<std::int64_t>(*frames);
+      lengthKind_ = LengthKind::Exact;
+    }
+  }
   length_ = samples > 0 ? static_cast<std::uint64_t>(samples) * frameBytes_ : 0;
-  lengthEstimated_ =
-      length_ == 0 || format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
 }
 
 std::size_t DecodeStream::Read(std::uint8_t* out, std::size_t size) {
@@ -121,6 +214,7 @@ void DecodeStream::Fill() {
 void DecodeStream::Step() {
   const int result = avcodec_receive_frame(codec_.get(), frame_.get());
   if (result == 0) {
+    budget_.SoundArrived();
     // Frames handed out while draining stem from packets before any error.
     if (!draining_) errorsSinceGoodPacket_ = 0;
     if (frame_->nb_samples > 0) Convert(*frame_);
@@ -156,6 +250,7 @@ void DecodeStream::FeedPacket() {
       av_packet_unref(packet_.get());
       return;
     }
+    CountTrimmed(*packet_);
     packetHeld_ = true;
   }
   const int result = avcodec_send_packet(codec_.get(), packet_.get());
@@ -170,6 +265,19 @@ void DecodeStream::FeedPacket() {
   } else {
     errorsSinceGoodPacket_ = 0;
   }
+}
+
+void DecodeStream::CountTrimmed(const AVPacket& packet) {
+  std::size_t size = 0;
+  const std::uint8_t* skip = av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+  if (skip == nullptr || size < 8) return;
+  // Two little-endian 32-bit counts: samples to drop at the start and at the end.
+  const auto le32 = [](const std::uint8_t* p) {
+    return std::uint64_t{p[0]} | std::uint64_t{p[1]} << 8 | std::uint64_t{p[2]} << 16 |
+           std::uint64_t{p[3]} << 24;
+  };
+  const std::uint64_t samples = le32(skip) + le32(skip + 4);
+  trimmed_ += samples * frameBytes_;
 }
 
 void DecodeStream::OnDecodeError() {

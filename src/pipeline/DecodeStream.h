@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FfmpegPtr.h"
+#include "ReadBudget.h"
 
 namespace sonvia {
 
@@ -16,14 +17,37 @@ struct DecodeOptions {
   int maxChannels = 0;
 };
 
+// Why a source did not open as a stream.
+enum class OpenFailure {
+  None,
+  Unreadable,   // missing, no regular file (a folder, a FIFO, a device), no permission, read error
+  NotAudio,     // nothing FFmpeg recognises as sound within what opening may cost (a text file)
+  Undecodable,  // audio without a usable decoder, or that decodes to nothing
+};
+
+// How far the length a source states can be trusted.
+enum class LengthKind {
+  Estimated,  // from the bitrate, or unknown (0)
+  Stated,     // stated by the file, but decoders may give a little less (WMA, Musepack, MP4)
+  Exact,      // an exact count (PCM, FLAC stream info, APE, Vorbis, MP3 frame count)
+};
+
+class DecodeStream;
+
+// The result of opening a source; the caller must look at it.
+struct [[nodiscard]] OpenedStream {
+  std::unique_ptr<DecodeStream> stream;  // null on failure
+  OpenFailure failure = OpenFailure::None;
+};
+
 // Decodes the first audio stream of a file into interleaved signed 16-bit PCM at the source's
 // own rate and channel count (unsigned 8-bit when the source is 8-bit PCM), pulled in blocks.
+// Whatever a file holds, reading it costs bounded memory and time (ReadBudget): a source that
+// yields no sound within them is refused, or ends as failed.
 class DecodeStream {
  public:
-  // Null when the file cannot be opened or holds no decodable audio stream. Anything but a
-  // regular file (a folder, a FIFO, a device) is refused without being opened.
-  static std::unique_ptr<DecodeStream> Open(const std::string& path,
-                                            const DecodeOptions& options = {});
+  // Anything but a regular file (a folder, a FIFO, a device) is refused without being opened.
+  static OpenedStream Open(const std::string& path, const DecodeOptions& options = {});
 
   DecodeStream(const DecodeStream&) = delete;
   DecodeStream& operator=(const DecodeStream&) = delete;
@@ -35,9 +59,15 @@ class DecodeStream {
   bool active() const { return !ended_ || PendingBytes() > 0; }
   bool failed() const { return failed_; }
   std::uint64_t position() const { return delivered_; }
+  // The decoded bytes the file states it holds; 0 when it does not tell.
   std::uint64_t length() const { return length_; }
-  // True when the length is only estimated from the bitrate (no exact count in the file).
-  bool lengthEstimated() const { return lengthEstimated_; }
+  LengthKind lengthKind() const { return lengthKind_; }
+  // True when the length is only estimated from the bitrate (no count in the file).
+  bool lengthEstimated() const { return lengthKind_ == LengthKind::Estimated; }
+  // Decoded bytes the file told the decoder to drop so far (an encoder's delay and padding, as
+  // an MP3's LAME header or an MP4's edit list states them): counted in length(), never
+  // delivered.
+  std::uint64_t trimmed() const { return trimmed_; }
   std::uint32_t rate() const { return rate_; }
   std::uint32_t channels() const { return static_cast<std::uint32_t>(outLayout_.channels()); }
   bool eightBit() const { return outFormat_ == AV_SAMPLE_FMT_U8; }
@@ -45,9 +75,11 @@ class DecodeStream {
 
  private:
   DecodeStream() = default;
-  bool Init(const std::string& path, const DecodeOptions& options);
-  bool OpenDecoder(const DecodeOptions& options);
-  void ComputeLength();
+  OpenFailure Init(const std::string& path, const DecodeOptions& options);
+  OpenFailure OpenInput(const std::string& path);
+  OpenFailure OpenDecoder(const DecodeOptions& options);
+  void ComputeLength(const std::string& path);
+  void CountTrimmed(const AVPacket& packet);
 
   void Fill();
   void Step();
@@ -62,6 +94,7 @@ class DecodeStream {
   void AppendConverted(const std::uint8_t** in, int inSamples);
   std::size_t PendingBytes() const { return pendingEnd_ - pendingBegin_; }
 
+  ReadBudget budget_;  // before format_: it outlives the reading it watches
   ff::InputContext format_;
   ff::CodecContext codec_;
   ff::Packet packet_;
@@ -92,7 +125,8 @@ class DecodeStream {
   int errorsSinceGoodPacket_ = 0;
   std::uint64_t delivered_ = 0;
   std::uint64_t length_ = 0;
-  bool lengthEstimated_ = true;
+  LengthKind lengthKind_ = LengthKind::Estimated;
+  std::uint64_t trimmed_ = 0;
 };
 
 }  // namespace sonvia

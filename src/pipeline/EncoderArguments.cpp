@@ -1,6 +1,8 @@
 #include "EncoderArguments.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 
 namespace sonvia {
@@ -26,8 +28,9 @@ void AddTag(std::vector<CommandArg>& args, const char* option, const std::string
 using TagOptions = std::array<const char*, 6>;
 
 void AddTags(std::vector<CommandArg>& args, const TagOptions& options, const TagTexts& tags) {
+  const std::string track = TrackArgument(tags.track);
   const std::string* texts[] = {&tags.title, &tags.artist, &tags.album,
-                                &tags.genre, &tags.year,   &tags.track};
+                                &tags.genre, &tags.year,   &track};
   for (size_t i = 0; i < options.size(); ++i)
     AddTag(args, options[i], *texts[i]);
 }
@@ -82,6 +85,23 @@ void AddOggMode(std::vector<CommandArg>& args, const OggOptions& options) {
 
 }  // namespace
 
+std::string TrackArgument(const std::string& track) {
+  std::size_t at = track.find_first_not_of(" \t");
+  if (at == std::string::npos) return {};
+  if (track[at] == '+') ++at;
+  int number = 0;
+  const char* end = track.data() + track.size();
+  const auto [next, error] = std::from_chars(track.data() + at, end, number);
+  const bool rest = next == end || *next == '/' || *next == ' ' || *next == '\t';
+  return error == std::errc() && number > 0 && rest ? track : std::string();
+}
+
+std::string YearArgument(const std::string& year) {
+  const bool digits = year.size() >= 4 && std::all_of(year.begin(), year.begin() + 4,
+                                                      [](char c) { return c >= '0' && c <= '9'; });
+  return digits ? year.substr(0, 4) : year;
+}
+
 std::vector<CommandArg> Mp3Arguments(const Mp3Options& options, const TagTexts& tags,
                                      const std::string& outPath) {
   // lame refuses a genre number outside its list; this makes it drop that tag and encode.
@@ -90,7 +110,9 @@ std::vector<CommandArg> Mp3Arguments(const Mp3Options& options, const TagTexts& 
   AddMp3Channels(args, options.channelIndex);
   args.push_back(Bare("-q"));
   args.push_back(Number(options.qualityIndex));
-  AddTags(args, {"--tt", "--ta", "--tl", "--tg", "--ty", "--tn"}, tags);
+  TagTexts id3v23 = tags;
+  id3v23.year = YearArgument(tags.year);
+  AddTags(args, {"--tt", "--ta", "--tl", "--tg", "--ty", "--tn"}, id3v23);
   args.push_back(Bare("-"));
   args.push_back(Quoted(outPath));
   return args;

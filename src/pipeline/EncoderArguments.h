@@ -24,7 +24,15 @@ struct Mp3Options {
   int qualityIndex = 0;
 };
 
-// program, --ignore-tag-errors, mode arguments, -m letter, -q, the six tags, "-", output path.
+// The track number an encoder is given: the cell as it stands when its number (before a "/")
+// is 1 or more, else empty (no track number is written for 0 or none).
+std::string TrackArgument(const std::string& track);
+// The year lame and the Layer II program are given: their ID3v2.3 TYER takes four digits, so a
+// full date ("2024-05-17") gives its year; any other text stays as it is.
+std::string YearArgument(const std::string& year);
+
+// program, --ignore-tag-errors, mode arguments, -m letter, -q, the six tags (the year by
+// YearArgument, the track by TrackArgument), "-", output path.
 std::vector<CommandArg> Mp3Arguments(const Mp3Options& options, const TagTexts& tags,
                                      const std::string& outPath);
 
@@ -37,7 +45,8 @@ struct OggOptions {
   int channelIndex = 0;
 };
 
-// oggenc, [--downmix], the six tags, mode arguments, -o output path, "-".
+// oggenc, [--downmix], the six tags (the track by TrackArgument), mode arguments, -o output
+// path, "-".
 std::vector<CommandArg> OggArguments(const OggOptions& options, const TagTexts& tags,
                                      const std::string& outPath);
 
@@ -53,7 +62,8 @@ struct AacOptions {
   int outFormatIndex = 0;
 };
 
-// faac, -q or -b, the six tags for MP4 containers only, -o output path, "-".
+// faac, -q or -b, the six tags for MP4 containers only (the track by TrackArgument), -o output
+// path, "-".
 std::vector<CommandArg> AacArguments(const AacOptions& options, const TagTexts& tags,
                                      const std::string& outPath);
 

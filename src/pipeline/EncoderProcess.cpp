@@ -57,8 +57,8 @@ void IgnoreSigpipe() {
 
 // Keeps fd clear of 0, 1 and 2 so that the child's dup2 onto them always takes effect.
 UniqueFd AboveStandardFds(UniqueFd fd) {
-  if (fd.get() > 2) return fd;
-  return UniqueFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
+  if (fd.Get() > 2) return fd;
+  return UniqueFd(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 3));
 }
 
 std::vector<char*> PointersTo(std::vector<std::string>& texts) {
@@ -84,16 +84,20 @@ class SpawnSetup {
     posix_spawn_file_actions_destroy(&actions_);
   }
 
-  // stdin from inputFd, stdout and stderr to /dev/null, default signals, nothing blocked.
-  bool Prepare(int inputFd) {
+  // stdin from inputFd, stdout and stderr to /dev/null, handed as its number, every other
+  // descriptor closed; default signals (a file size limit ends it with SIGXFSZ), nothing
+  // blocked.
+  bool Prepare(int inputFd, int handedFd, int handedAs) {
     sigset_t defaults;
     sigset_t none;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     sigemptyset(&none);
     return posix_spawn_file_actions_adddup2(&actions_, inputFd, 0) == 0 &&
            posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0) == 0 &&
            posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0) == 0 &&
+           CloseAllAbove2(handedFd, handedAs) &&
            posix_spawnattr_setsigdefault(&attr_, &defaults) == 0 &&
            posix_spawnattr_setsigmask(&attr_, &none) == 0 &&
            posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
@@ -102,6 +106,17 @@ class SpawnSetup {
   const posix_spawnattr_t* attr() const { return &attr_; }
 
  private:
+  // Descriptors a launcher left open without close-on-exec must not reach the encoder. handedFd
+  // (above handedAs, so that the dup2 always takes effect) becomes handedAs first.
+  bool CloseAllAbove2(int handedFd, int handedAs) {
+    if (handedFd < 0) return posix_spawn_file_actions_addclosefrom_np(&actions_, 3) == 0;
+    if (posix_spawn_file_actions_adddup2(&actions_, handedFd, handedAs) != 0) return false;
+    for (int fd = 3; fd < handedAs; ++fd) {
+      if (posix_spawn_file_actions_addclose(&actions_, fd) != 0) return false;
+    }
+    return posix_spawn_file_actions_addclosefrom_np(&actions_, handedAs + 1) == 0;
+  }
+
   posix_spawn_file_actions_t actions_;
   posix_spawnattr_t attr_;
 };
@@ -109,9 +124,10 @@ class SpawnSetup {
 }  // namespace
 
 std::unique_ptr<EncoderProcess> EncoderProcess::Start(const std::string& commandLine,
-                                                      const PcmFormat& format) {
+                                                      const PcmFormat& format,
+                                                      const HandedFd& handed) {
   std::vector<std::string> args = SplitCommandLine(commandLine);
-  if (args.empty()) return nullptr;
+  if (args.empty() || (handed.fd >= 0 && handed.childFd < 3)) return nullptr;
   const std::string program = FindProgram(args[0]);
   if (program.empty()) return nullptr;
   IgnoreSigpipe();
@@ -120,8 +136,15 @@ std::unique_ptr<EncoderProcess> EncoderProcess::Start(const std::string& command
   if (::pipe2(fds, O_CLOEXEC) != 0) return nullptr;
   UniqueFd readEnd = AboveStandardFds(UniqueFd(fds[0]));
   UniqueFd writeEnd(fds[1]);
+  // A copy of the handed descriptor numbered above the one it becomes in the encoder.
+  UniqueFd handedCopy;
+  if (handed.fd >= 0) {
+    handedCopy.Reset(::fcntl(handed.fd, F_DUPFD_CLOEXEC, handed.childFd + 1));
+    if (!handedCopy.Valid()) return nullptr;
+  }
   SpawnSetup setup;
-  if (!readEnd.valid() || !setup.Prepare(readEnd.get())) return nullptr;
+  if (!readEnd.Valid() || !setup.Prepare(readEnd.Get(), handedCopy.Get(), handed.childFd))
+    return nullptr;
 
   std::vector<std::string> env = EncoderEnvironment();
   std::vector<char*> argv = PointersTo(args);
@@ -132,7 +155,7 @@ std::unique_ptr<EncoderProcess> EncoderProcess::Start(const std::string& command
     return nullptr;
   }
   // The encoder's end of the pipe stays blocking; ours never blocks, so a stop can be seen.
-  ::fcntl(writeEnd.get(), F_SETFL, ::fcntl(writeEnd.get(), F_GETFL) | O_NONBLOCK);
+  ::fcntl(writeEnd.Get(), F_SETFL, ::fcntl(writeEnd.Get(), F_GETFL) | O_NONBLOCK);
   std::unique_ptr<EncoderProcess> process(
       new EncoderProcess(pid, std::move(writeEnd), OpenPidFd(pid)));
   const auto header =
@@ -146,10 +169,10 @@ EncoderProcess::~EncoderProcess() {
 }
 
 bool EncoderProcess::Write(const void* data, std::size_t size, std::stop_token stop) {
-  if (failed_ || !input_.valid()) return false;
+  if (failed_ || !input_.Valid()) return false;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
-    const ssize_t written = ::write(input_.get(), bytes, size);
+    const ssize_t written = ::write(input_.Get(), bytes, size);
     if (written < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN && WaitWritable(stop)) continue;
@@ -166,7 +189,7 @@ bool EncoderProcess::Write(const void* data, std::size_t size, std::stop_token s
 }
 
 bool EncoderProcess::WaitWritable(const std::stop_token& stop) {
-  pollfd pfd{input_.get(), POLLOUT, 0};
+  pollfd pfd{input_.Get(), POLLOUT, 0};
   while (!stop.stop_requested()) {
     const int ready = ::poll(&pfd, 1, kPollSliceMs);
     if (ready > 0) return true;  // writable, or an error the next write reports
@@ -194,8 +217,8 @@ bool EncoderProcess::WaitForExit(int timeoutMs, const std::stop_token& stop) {
       if (left <= 0) return false;
       slice = static_cast<int>(std::min<long long>(slice, left));
     }
-    if (exitFd_.valid()) {
-      pollfd pfd{exitFd_.get(), POLLIN, 0};
+    if (exitFd_.Valid()) {
+      pollfd pfd{exitFd_.Get(), POLLIN, 0};
       ::poll(&pfd, 1, slice);
     } else {
       SleepMs(std::min(slice, 10));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,15 +20,25 @@ struct PcmFormat {
   std::uint16_t bitsPerSample = 16;
 };
 
+// A descriptor of ours handed to an encoder on purpose (an unnamed output file it opens as
+// /proc/self/fd/N): the encoder gets it as number childFd.
+struct HandedFd {
+  int fd = -1;  // -1: none
+  int childFd = 3;
+};
+
 // An outside encoder program reading a WAV stream on its standard input. Started directly (no
-// shell) with LC_ALL=C.UTF-8; its standard output and error go to /dev/null. Every wait honours
-// a stop token, so an encoder that stops reading or never exits cannot hold its caller.
+// shell) with LC_ALL=C.UTF-8, SIGPIPE and SIGXFSZ at their defaults and no signal blocked; its
+// standard output and error go to /dev/null, and it inherits no other descriptor than the one
+// handed to it (whatever our own launcher left open). Every wait honours a stop token, so an
+// encoder that stops reading or never exits cannot hold its caller.
 class EncoderProcess {
  public:
-  // Null when the command line names no program that could be started. Writes the WAV header
-  // (both size fields 0xFFFFFFFF) at once.
+  // Null when the command line names no program that could be started, or handed.childFd is
+  // below 3. Writes the WAV header (both size fields 0xFFFFFFFF) at once.
   static std::unique_ptr<EncoderProcess> Start(const std::string& commandLine,
-                                               const PcmFormat& format);
+                                               const PcmFormat& format,
+                                               const HandedFd& handed = {});
 
   EncoderProcess(const EncoderProcess&) = delete;
   EncoderProcess& operator=(const EncoderProcess&) = delete;
@@ -46,6 +57,11 @@ class EncoderProcess {
 
   bool failed() const { return failed_; }
   pid_t pid() const { return pid_; }
+  // The signal that ended the encoder (SIGXFSZ: its output reached the file size limit); 0
+  // while it runs or when it exited.
+  int endSignal() const {
+    return reaped_ && status_ >= 0 && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+  }
 
  private:
   EncoderProcess(pid_t pid, UniqueFd input, UniqueFd exitFd)

@@ -51,6 +51,12 @@ bool EndsWithExe(const std::string& name) {
 
 }  // namespace
 
+std::string ProgramDisplayName(const std::string& name) {
+  std::string shown = name.substr(name.rfind('/') + 1);
+  if (EndsWithExe(shown)) shown.resize(shown.size() - 4);
+  return shown;
+}
+
 std::string ExecutableFolder() {
   std::error_code error;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);

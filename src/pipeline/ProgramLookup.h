@@ -26,6 +26,10 @@ std::string FindProgram(const std::string& name, const std::string& folder,
 // FindProgram in the executable's own program folders and the process's PATH.
 std::string FindProgram(const std::string& name);
 
+// The name a program is known by here, for messages: the last part of name, without a
+// Windows ".exe" ("lame.exe" and "/usr/bin/lame" both give "lame").
+std::string ProgramDisplayName(const std::string& name);
+
 // The current environment with LC_ALL set to C.UTF-8, as "NAME=value" entries.
 std::vector<std::string> EncoderEnvironment();
 

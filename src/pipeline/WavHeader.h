@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace sonvia {
 
@@ -12,5 +14,10 @@ std::array<std::uint8_t, 44> MakeWavHeader(std::uint16_t channels, std::uint32_t
 
 // Writes value little-endian into 4 bytes at out.
 void PutLe32(std::uint8_t* out, std::uint32_t value);
+
+// The sample frames the "data" chunk of the RIFF WAVE file at path states (its size over the
+// block align of the "fmt " chunk before it), whatever the file really holds. Nothing when the
+// file is no WAVE file or states no size (0 or 0xFFFFFFFF, as a WAV stream of unknown length).
+std::optional<std::uint64_t> StatedWavFrames(const std::string& path);
 
 }  // namespace sonvia

@@ -252,8 +252,10 @@ void WmaEncoder::SendToEncoder(const AVFrame* frame) {
   }
 }
 
-void WmaEncoder::Fail() {
+void WmaEncoder::Fail(int averror) {
   failed_ = true;
+  if (averror == 0 && output_ && output_->pb != nullptr) averror = output_->pb->error;
+  if (error_ == 0 && averror < 0) error_ = AVUNERROR(averror);
 }
 
 bool WmaEncoder::Close() {
@@ -268,7 +270,7 @@ bool WmaEncoder::Close() {
   }
   if (output_->pb != nullptr) {
     if (output_->pb->error < 0) Fail();
-    if (avio_closep(&output_->pb) < 0) Fail();
+    if (const int closed = avio_closep(&output_->pb); closed < 0) Fail(closed);
   }
   if (failed_ && removable_) ::unlink(path_.c_str());
   return !failed_;

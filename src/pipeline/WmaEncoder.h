@@ -29,12 +29,18 @@ class WmaEncoder {
   // first Write.
   bool SetInput(std::uint32_t rate, std::uint32_t channels, bool eightBit);
   // One tag before the first Write; both null ends the list. False when refused or too late.
+  // "Title", "Author" and "Copyright" go into the content description; FFmpeg's muxer writes
+  // every tag also as an extended descriptor, so these stand twice until the conversion's tag
+  // pass removes the copies. "WM/TrackNumber" is the track number common readers show.
   bool SetTag(const char* name, const char* value);
   bool Write(const void* data, std::size_t size);
   // Finishes the file. False when any step failed; the incomplete file is then removed.
   bool Close();
 
   std::int64_t bitrate() const { return codec_->bit_rate; }
+  // The errno of the first write to the file that failed (EFBIG at a file size limit); 0 when
+  // none did.
+  int error() const { return error_; }
   int packetSize() const { return packetSize_; }
 
  private:
@@ -49,7 +55,8 @@ class WmaEncoder {
   void EncodeFull();
   void EncodeFrame(int samples);
   void SendToEncoder(const AVFrame* frame);
-  void Fail();
+  // Marks the file as failed; averror (or the output's error) gives error().
+  void Fail(int averror = 0);
   void EnsureScratch(int samples);
 
   ff::CodecContext codec_;
@@ -74,6 +81,7 @@ class WmaEncoder {
   bool tagsOpen_ = true;
   bool started_ = false;
   bool failed_ = false;
+  int error_ = 0;
   bool closed_ = false;
   std::int64_t samplesSent_ = 0;
 };

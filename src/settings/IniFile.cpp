@@ -12,6 +12,9 @@
 #include <system_error>
 #include <utility>
 
+#include "RegularFile.h"
+#include "UniqueFd.h"
+
 namespace sonvia {
 namespace {
 
@@ -55,8 +58,10 @@ std::string_view LimitChars(std::string_view s, std::size_t maxChars) {
   return s;
 }
 
+// The value as read: it ends at a NUL, as a C string would, so that what is read is what a
+// file name or an encoder argument made from it holds.
 std::string_view StoredValue(std::string_view raw) {
-  return LimitChars(Unquote(Trim(raw)), IniFile::kMaxValueChars);
+  return LimitChars(Unquote(Trim(raw.substr(0, raw.find('\0')))), IniFile::kMaxValueChars);
 }
 
 // The text to store so that reading it back gives value again; line breaks would end the line.
@@ -94,21 +99,6 @@ std::optional<int> ParseInteger(std::string_view s) {
   return static_cast<int>(bits);
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
-
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
@@ -124,13 +114,16 @@ enum class ReadResult { Read, Missing, Unreadable };
 // Reads a regular file whole. Anything else under the name (a folder, a FIFO, a device) is
 // unreadable; the open does not block, so that a FIFO cannot hang it.
 ReadResult ReadRegularFile(const std::string& path, std::string& text) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::Unreadable;
+  const UniqueFd fd = OpenRegularFile(path, O_RDONLY);
+  if (!fd.Valid()) {
+    // A link to a file yet to be made counts as missing: saving makes the file it names.
+    const FileKind kind = KindAt(path);
+    const bool missing = kind == FileKind::Missing || kind == FileKind::DanglingLink;
+    return missing ? ReadResult::Missing : ReadResult::Unreadable;
+  }
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return ReadResult::Unreadable;
     if (n == 0) return ReadResult::Read;
@@ -161,15 +154,15 @@ bool ReplaceFile(const std::string& target, std::string_view text) {
   if (exists && (!S_ISREG(old.st_mode) || (old.st_mode & S_IWUSR) == 0)) return false;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    FileDescriptor fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0 && errno == EEXIST) continue;
-    if (fd.get() < 0) return false;
+    UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.Valid() && errno == EEXIST) continue;
+    if (!fd.Valid()) return false;
     TempFile temp(std::move(name));
     if (exists) {
-      ::fchmod(fd.get(), old.st_mode & 07777);
-      [[maybe_unused]] int ignored = ::fchown(fd.get(), old.st_uid, old.st_gid);
+      ::fchmod(fd.Get(), old.st_mode & 07777);
+      [[maybe_unused]] int ignored = ::fchown(fd.Get(), old.st_uid, old.st_gid);
     }
-    if (!WriteAll(fd.get(), text) || ::fsync(fd.get()) != 0 || !fd.Close()) return false;
+    if (!WriteAll(fd.Get(), text) || ::fsync(fd.Get()) != 0 || !fd.Close()) return false;
     if (::rename(temp.path().c_str(), target.c_str()) != 0) return false;
     temp.Keep();
     return true;
@@ -339,7 +332,12 @@ std::string IniFile::Text() const {
 }
 
 std::optional<std::string> IniFile::Save() const {
-  if (!unreadable_ && ReplaceFile(ResolveLink(path_), Text())) return std::nullopt;
+  const std::string target = ResolveLink(path_);
+  const std::string notAFile = NotRegularReason(KindAt(target));
+  if (!notAFile.empty())
+    return "Die Einstellungsdatei \"" + path_ + "\" kann nicht geschrieben werden: " + notAFile +
+           ".";
+  if (!unreadable_ && ReplaceFile(target, Text())) return std::nullopt;
   return "Unable to write to " + path_;
 }
 

@@ -8,8 +8,8 @@
 namespace sonvia {
 
 // An INI file read and written by the Windows profile rules: section and key names match in any
-// letter case, values lose their outer blanks and one pair of enclosing quotes, a written key
-// replaces its value in place or is added at the end of its section.
+// letter case, values end at a NUL and lose their outer blanks and one pair of enclosing
+// quotes, a written key replaces its value in place or is added at the end of its section.
 //
 // The file is read once on construction; writes change the lines in memory and Save() writes
 // them back in one go. Every line the file held (comments, unknown keys, blank lines, line
@@ -37,7 +37,9 @@ class IniFile {
   void WriteBool(std::string_view section, std::string_view key, bool value);
 
   // Writes the lines to the file: a temporary file in the same folder replaces it, so a failed
-  // save leaves the old file whole. Returns "Unable to write to <path>" on failure.
+  // save leaves the old file whole. Returns "Unable to write to <path>" on failure, or, when
+  // something else than a file stands under the name (a folder, a FIFO), a German text that
+  // names it.
   [[nodiscard]] std::optional<std::string> Save() const;
 
   // The file's text as Save() would write it.

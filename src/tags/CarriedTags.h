@@ -1,9 +1,10 @@
 #pragma once
-// The tags that travel from a source to its output beside the six cells of the tag table:
-// the cover picture, the album artist, the disc number and the composer.
+// What travels from a source to its output beside the six cells of the tag table: the
+// source's whole tag set and every picture, read with TagLib.
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,31 +17,41 @@ struct CoverPicture {
   std::vector<std::uint8_t> data;  // the picture's bytes exactly as stored in the source
 };
 
-// What travels from a source to its output unseen, beside the six cells.
+// A tag set as TagLib's property map names it: upper-case keys ("ARTIST", "TRACKNUMBER",
+// "REPLAYGAIN_TRACK_GAIN", "MUSICBRAINZ_ALBUMID"...), each with its values in order.
+using TagProperties = std::map<std::string, std::vector<std::string>>;
+
+// What a source gives its outputs.
 struct CarriedTags {
-  std::optional<CoverPicture> cover;  // front cover first, else the first picture
-  std::string albumArtist, discNumber, composer;
-  bool empty() const;
+  TagProperties properties;            // values valid UTF-8, without NULs, none empty
+  std::vector<CoverPicture> pictures;  // the first front cover first, then the others as stored
+  std::vector<std::string> refused;    // keys left out: unsafe names, or beyond the limits below
+
+  bool empty() const { return properties.empty() && pictures.empty(); }
+  // The key's first value; empty when it has none.
+  std::string First(const std::string& key) const;
 };
 
-// From any source type the list accepts (MP3, Ogg and WMA sources too), with TagLib.
-// Pictures over 16 MiB are skipped. Empty on any failure.
+// What one output takes at most from its source. Pictures come after the texts and are left
+// out, the later ones first, where they would pass the total.
+inline constexpr std::size_t kMaxCarriedBytes = 64 * 1024 * 1024;  // keys, values and pictures
+inline constexpr std::size_t kMaxPictureBytes = 16 * 1024 * 1024;  // each picture
+inline constexpr std::size_t kMaxCarriedPictures = 100;
+inline constexpr std::size_t kMaxCarriedKeys = 1000;
+inline constexpr std::size_t kMaxValuesPerKey = 100;
+inline constexpr std::size_t kMaxKeyLength = 128;
+// Refused keys beyond this many are left out of the list.
+inline constexpr std::size_t kMaxRefusedListed = 100;
+
+// The tags of a source of any type the list accepts, read with TagLib through fd (a descriptor
+// of the source, which is neither moved nor closed; sourceName gives the type by its
+// extension). Keys are taken in the Vorbis comment rule (printable ASCII from ' ' to '}', no
+// '='; up to kMaxKeyLength characters); tags that describe the source file rather than its
+// music (LENGTH, ENCODER, ENCODING, ENCODEDBY, a channel mask, iTunes gapless and loudness
+// data) stay behind. A tag or
+// picture that cannot be read is left out; what could be read is kept. Never throws.
+CarriedTags ReadCarriedTags(int fd, const std::string& sourceName);
+// The same, opening the file at path.
 CarriedTags ReadCarriedTags(const std::string& sourcePath);
-
-// Adds them to a finished, closed output, chosen by its extension (".mp3" and ".mp2": ID3v2
-// APIC, TPE2, TPOS, TCOM, keeping the file's ID3v2 version; ".ogg": METADATA_BLOCK_PICTURE
-// and the comments ALBUMARTIST, DISCNUMBER, COMPOSER; ".mp4", ".m4a", ".m4b": covr, aART,
-// disk, ©wrt; ".wma": WM/Picture, WM/AlbumArtist, WM/PartOfSet, WM/Composer; ".wav", ".aac":
-// nothing, true). Empty texts are not written. The tags already in the output stay as they
-// are (ID3v2 frames byte for byte; an ID3v2.2, unsynchronised or extended-header tag is not
-// changed: false). Works on a copy beside the output and replaces the output only when
-// everything succeeded: false leaves the output byte for byte as it was.
-[[nodiscard]] bool WriteCarriedTags(const std::string& outputPath, const CarriedTags& tags);
-
-// lame writes an ID3v2 length frame TLEN of 4294967295 ms (from the WAV stream's unknown
-// length). Sets TLEN of an ".mp3"/".mp2" output to the true length in milliseconds (keeping
-// the ID3v2 version, the frame's place and everything else), with the same copy-and-replace
-// safety. True also when the file has no ID3v2 tag (nothing to fix), or the right length.
-[[nodiscard]] bool SetLengthFrame(const std::string& mp3Path, std::int64_t milliseconds);
 
 }  // namespace sonvia

@@ -10,8 +10,8 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
-#include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
 
 #include <algorithm>
 
@@ -25,8 +25,9 @@ using Pictures = std::vector<CoverPicture>;
 void Add(Pictures& out, const TagLib::ByteVector& data, const TagLib::String& mimeType,
          const TagLib::String& description, int type) {
   if (data.isEmpty() || data.size() > kMaxPictureBytes) return;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
   CoverPicture picture{Utf8(mimeType), Utf8(description), ValidPictureType(type),
-                       std::vector<std::uint8_t>(data.begin(), data.end())};
+                       std::vector<std::uint8_t>(bytes, bytes + data.size())};
   if (picture.mimeType.empty()) picture.mimeType = ImageTypeOf(picture.data);
   out.push_back(std::move(picture));
 }
@@ -93,8 +94,9 @@ std::vector<CoverPicture> PicturesIn(TagLib::File& file) {
   } else if (auto* flac = dynamic_cast<FLAC::File*>(&file)) {
     FromXiph(out, flac->pictureList());
     if (flac->hasXiphComment()) FromXiph(out, flac->xiphComment()->pictureList());
-  } else if (auto* vorbis = dynamic_cast<Ogg::Vorbis::File*>(&file)) {
-    FromXiph(out, vorbis->tag()->pictureList());
+  } else if (auto* xiph = dynamic_cast<Ogg::XiphComment*>(file.tag())) {
+    // Ogg Vorbis, Opus, FLAC and Speex.
+    FromXiph(out, xiph->pictureList());
   } else if (auto* wav = dynamic_cast<RIFF::WAV::File*>(&file)) {
     if (wav->hasID3v2Tag()) FromId3v2(out, wav->ID3v2Tag());
   } else if (auto* aiff = dynamic_cast<RIFF::AIFF::File*>(&file)) {
@@ -109,13 +111,6 @@ std::vector<CoverPicture> PicturesIn(TagLib::File& file) {
     if (mpc->hasAPETag()) FromApe(out, mpc->APETag());
   }
   return out;
-}
-
-std::optional<CoverPicture> ChooseCover(std::vector<CoverPicture> pictures) {
-  if (pictures.empty()) return std::nullopt;
-  const auto front = std::find_if(pictures.begin(), pictures.end(),
-                                  [](const CoverPicture& p) { return p.pictureType == 3; });
-  return std::move(front != pictures.end() ? *front : pictures.front());
 }
 
 int ValidPictureType(int type) {

@@ -3,21 +3,14 @@
 
 #include <taglib/tfile.h>
 
-#include <optional>
 #include <vector>
 
 #include "CarriedTags.h"
 
 namespace sonvia::tags {
 
-// Pictures larger than this are left out.
-constexpr std::size_t kMaxPictureBytes = 16 * 1024 * 1024;
-
-// Every picture of the file's tags that is not too large, in the order they are stored.
+// Every picture of the file's tags up to kMaxPictureBytes, in the order they are stored.
 std::vector<CoverPicture> PicturesIn(TagLib::File& file);
-
-// The first front cover (type 3), else the first picture; none for an empty list.
-std::optional<CoverPicture> ChooseCover(std::vector<CoverPicture> pictures);
 
 // Picture types run from 0 (other) to 20 (publisher logo); anything else counts as 0.
 int ValidPictureType(int type);

@@ -32,8 +32,8 @@ FdStream::FdStream(UniqueFd fd, std::string name, bool writable)
     : fd_(std::move(fd)), name_(std::move(name)), writable_(writable) {
   struct stat st {};
   if (!fd_.Valid() || ::fstat(fd_.Get(), &st) != 0) {
+    Fail(fd_.Valid() ? errno : EBADF);
     fd_ = UniqueFd();
-    failed_ = true;
     return;
   }
   size_ = static_cast<std::int64_t>(st.st_size);
@@ -49,7 +49,7 @@ TagLib::ByteVector FdStream::readBlock(unsigned long length) {
   TagLib::ByteVector block(count);
   const std::int64_t got = PreadFully(fd_.Get(), pos_, block.data(), count);
   if (got < 0) {
-    failed_ = true;
+    Fail(errno);
     return {};
   }
   block.resize(static_cast<unsigned int>(got));
@@ -65,7 +65,7 @@ void FdStream::writeBlock(const TagLib::ByteVector& data) {
 
 void FdStream::insert(const TagLib::ByteVector& data, unsigned long start, unsigned long replace) {
   if (!writable_ || start > static_cast<std::uint64_t>(size_)) {
-    failed_ = true;
+    Fail(writable_ ? EINVAL : EBADF);
     return;
   }
   const auto begin = static_cast<std::int64_t>(start);
@@ -78,7 +78,7 @@ void FdStream::insert(const TagLib::ByteVector& data, unsigned long start, unsig
 
 void FdStream::removeBlock(unsigned long start, unsigned long length) {
   if (!writable_ || start > static_cast<std::uint64_t>(size_)) {
-    failed_ = true;
+    Fail(writable_ ? EINVAL : EBADF);
     return;
   }
   const auto begin = static_cast<std::int64_t>(start);
@@ -101,23 +101,27 @@ void FdStream::seek(long offset, Position p) {
 
 void FdStream::truncate(long length) {
   if (!writable_ || length < 0) {
-    failed_ = true;
+    Fail(writable_ ? EINVAL : EBADF);
     return;
   }
   Resize(length);
 }
 
-bool FdStream::SyncAndClose() {
+bool FdStream::Close() {
   if (!isOpen()) return false;
-  const bool synced = !writable_ || ::fsync(fd_.Get()) == 0;
-  const bool closed = fd_.Close();
-  return !failed_ && synced && closed;
+  if (!fd_.Close()) Fail(errno);
+  return !failed_;
+}
+
+void FdStream::Fail(int error) {
+  if (!failed_) error_ = error != 0 ? error : EIO;
+  failed_ = true;
 }
 
 bool FdStream::WriteAt(std::int64_t pos, const char* data, std::size_t size) {
   if (!writable_ || !isOpen() ||
       pos > std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(size)) {
-    failed_ = true;
+    Fail(writable_ && isOpen() ? EFBIG : EBADF);
     return false;
   }
   std::size_t done = 0;
@@ -126,7 +130,7 @@ bool FdStream::WriteAt(std::int64_t pos, const char* data, std::size_t size) {
         ::pwrite(fd_.Get(), data + done, size - done, static_cast<off_t>(pos + done));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      failed_ = true;
+      Fail(put < 0 ? errno : EIO);
       return false;
     }
     done += static_cast<std::size_t>(put);
@@ -146,8 +150,10 @@ void FdStream::MoveTail(std::int64_t from, std::int64_t to) {
   for (std::int64_t done = 0; done < tail && !failed_;) {
     const std::int64_t n = std::min<std::int64_t>(kChunk, tail - done);
     const std::int64_t offset = to > from ? tail - done - n : done;
-    if (PreadFully(fd_.Get(), from + offset, buffer.data(), static_cast<std::size_t>(n)) != n) {
-      failed_ = true;
+    const std::int64_t got =
+        PreadFully(fd_.Get(), from + offset, buffer.data(), static_cast<std::size_t>(n));
+    if (got != n) {
+      Fail(got < 0 ? errno : EIO);
       return;
     }
     if (!WriteAt(to + offset, buffer.data(), static_cast<std::size_t>(n))) return;
@@ -158,8 +164,9 @@ void FdStream::MoveTail(std::int64_t from, std::int64_t to) {
 }
 
 void FdStream::Resize(std::int64_t size) {
-  if (failed_ || ::ftruncate(fd_.Get(), static_cast<off_t>(size)) != 0) {
-    failed_ = true;
+  if (failed_) return;
+  if (::ftruncate(fd_.Get(), static_cast<off_t>(size)) != 0) {
+    Fail(errno);
     return;
   }
   size_ = size;

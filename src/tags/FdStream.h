@@ -28,10 +28,11 @@ class FdStream : public TagLib::IOStream {
   void truncate(long length) override;
 
   int Fd() const { return fd_.Get(); }
-  // True once a read, write or resize went wrong.
+  // True once a read, write or resize went wrong; Error() is the errno of the first failure.
   bool Failed() const { return failed_; }
-  // Writes what the file holds to the disk and closes it; false on any failure before.
-  [[nodiscard]] bool SyncAndClose();
+  int Error() const { return error_; }
+  // Closes the file; false when it or any read or write before went wrong.
+  [[nodiscard]] bool Close();
 
  private:
   bool WriteAt(std::int64_t pos, const char* data, std::size_t size);
@@ -39,11 +40,13 @@ class FdStream : public TagLib::IOStream {
   // shrinks by the difference.
   void MoveTail(std::int64_t from, std::int64_t to);
   void Resize(std::int64_t size);
+  void Fail(int error);
 
   UniqueFd fd_;
   std::string name_;
   bool writable_;
   bool failed_ = false;
+  int error_ = 0;
   std::int64_t pos_ = 0;
   std::int64_t size_ = 0;
 };

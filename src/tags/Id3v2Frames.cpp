@@ -1,12 +1,6 @@
 #include "Id3v2Frames.h"
 
-#include <taglib/attachedpictureframe.h>
-#include <taglib/textidentificationframe.h>
-
 #include <algorithm>
-
-#include "CoverPictures.h"
-#include "TaglibSource.h"
 
 namespace sonvia::tags {
 namespace {
@@ -66,37 +60,36 @@ TagLib::ByteVector Header(const RawId3v2& tag, std::uint32_t bodySize) {
   return header;
 }
 
-TagLib::ByteVector FrameArea(const RawId3v2& tag, const std::vector<Id3v2Frame>& frames) {
-  std::vector<bool> placed(frames.size(), false);
-  TagLib::ByteVector area;
-  for (const Id3v2Frame& old : tag.frames) {
-    const auto it = std::find_if(frames.begin(), frames.end(),
-                                 [&old](const Id3v2Frame& f) { return f.id == old.id; });
-    if (it == frames.end()) {
-      area.append(old.bytes);
-      continue;
-    }
-    const auto index = static_cast<std::size_t>(it - frames.begin());
-    if (!placed[index]) area.append(it->bytes);
-    placed[index] = true;
+bool Contains(const std::vector<std::string>& ids, const std::string& id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+TagLib::ByteVector FrameArea(const RawId3v2& tag, const std::vector<Id3v2Frame>& frames,
+                             const std::vector<std::string>& remove) {
+  std::vector<std::string> ids;  // of the new frames, in their order
+  for (const Id3v2Frame& f : frames) {
+    if (!Contains(ids, f.id)) ids.push_back(f.id);
   }
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    if (!placed[i]) area.append(frames[i].bytes);
+  std::vector<std::string> placed;
+  TagLib::ByteVector area;
+  const auto place = [&](const std::string& id) {
+    placed.push_back(id);
+    for (const Id3v2Frame& f : frames) {
+      if (f.id == id) area.append(f.bytes);
+    }
+  };
+  for (const Id3v2Frame& old : tag.frames) {
+    if (Contains(ids, old.id)) {
+      if (!Contains(placed, old.id)) place(old.id);
+    } else if (!Contains(remove, old.id)) {
+      area.append(old.bytes);
+    }
+  }
+  for (const std::string& id : ids) {
+    if (!Contains(placed, id)) place(id);
   }
   return area;
 }
-
-// A frame rendered for an ID3v2 version of our choice (TagLib keeps the header to itself).
-template <typename FrameType>
-class VersionedFrame : public FrameType {
- public:
-  using FrameType::FrameType;
-  Id3v2Frame RenderFor(int version) {
-    this->header()->setVersion(static_cast<unsigned int>(version));
-    const TagLib::ByteVector id = this->frameID();
-    return {std::string(id.data(), id.size()), this->render()};
-  }
-};
 
 }  // namespace
 
@@ -125,27 +118,22 @@ std::optional<RawId3v2> ReadRawId3v2(FdStream& stream) {
   return tag;
 }
 
-Id3v2Frame PictureFrame(const CoverPicture& cover, int version) {
-  VersionedFrame<TagLib::ID3v2::AttachedPictureFrame> frame;
-  frame.setMimeType(FromUtf8(cover.mimeType));
-  frame.setDescription(FromUtf8(cover.description));
-  frame.setType(
-      static_cast<TagLib::ID3v2::AttachedPictureFrame::Type>(ValidPictureType(cover.pictureType)));
-  frame.setPicture(TagLib::ByteVector(reinterpret_cast<const char*>(cover.data.data()),
-                                      static_cast<unsigned int>(cover.data.size())));
-  return frame.RenderFor(version);
+std::optional<std::vector<Id3v2Frame>> FramesOfTag(const TagLib::ByteVector& tag) {
+  if (tag.size() < 10 || !tag.startsWith("ID3") || (tag[3] != 3 && tag[3] != 4) ||
+      (static_cast<std::uint8_t>(tag[5]) & (kUnsynchronised | kExtendedHeader | kFooter))) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint32_t> size = SyncSafe(tag, 6);
+  if (!size || *size > tag.size() - 10) return std::nullopt;
+  std::vector<Id3v2Frame> frames;
+  if (!SplitFrames(tag.mid(10, *size), tag[3], frames)) return std::nullopt;
+  return frames;
 }
 
-Id3v2Frame TextFrame(const char* id, const std::string& utf8, int version) {
-  VersionedFrame<TagLib::ID3v2::TextIdentificationFrame> frame(TagLib::ByteVector(id),
-                                                               TagLib::String::Latin1);
-  frame.setText(FromUtf8(utf8));
-  return frame.RenderFor(version);
-}
-
-bool PutId3v2Frames(FdStream& stream, const RawId3v2& tag, const std::vector<Id3v2Frame>& frames) {
-  if (frames.empty()) return true;
-  const TagLib::ByteVector area = FrameArea(tag, frames);
+bool PutId3v2Frames(FdStream& stream, const RawId3v2& tag, const std::vector<Id3v2Frame>& frames,
+                    const std::vector<std::string>& remove) {
+  if (frames.empty() && (remove.empty() || !tag.present)) return true;
+  const TagLib::ByteVector area = FrameArea(tag, frames, remove);
   const std::int64_t oldBody = tag.present ? tag.size - 10 : 0;
   if (tag.present && area.size() <= oldBody) {
     // Into the old tag's room: the header and the file's length stay.

@@ -1,8 +1,8 @@
 #pragma once
-// Adding and replacing single frames of the ID3v2 tag at the start of an MPEG file, byte for
-// byte: the frames already there, the tag header and everything behind the tag stay as they
-// are (TagLib's own saving turns ID3v2.3 dates and genres into its 2.4 model and back, and cuts
-// a year such as "ca. 1990" to four characters). TagLib renders the new frames.
+// Adding, replacing and removing frames of the ID3v2 tag at the start of an MPEG file, byte for
+// byte: the other frames, the tag header and everything behind the tag stay as they are
+// (TagLib's own saving turns ID3v2.3 dates and genres into its 2.4 model and back, and cuts a
+// year such as "ca. 1990" to four characters). TagLib renders the new frames.
 
 #include <taglib/tbytevector.h>
 
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "CarriedTags.h"
 #include "FdStream.h"
 
 namespace sonvia::tags {
@@ -35,15 +34,17 @@ struct RawId3v2 {
 // unsynchronised tag, an extended header, a footer, a frame running past the tag.
 std::optional<RawId3v2> ReadRawId3v2(FdStream& stream);
 
-// Frames as TagLib renders them for the tag version. An APIC frame of the picture:
-Id3v2Frame PictureFrame(const CoverPicture& cover, int version);
-// A text frame: ISO-8859-1 when the text fits, else UTF-16 (ID3v2.3) or UTF-8 (ID3v2.4).
-Id3v2Frame TextFrame(const char* id, const std::string& utf8, int version);
+// The frames of a whole tag in memory (as TagLib's ID3v2::Tag::render gives it); std::nullopt
+// when it is none ReadRawId3v2 would take.
+std::optional<std::vector<Id3v2Frame>> FramesOfTag(const TagLib::ByteVector& tag);
 
-// Puts the frames into the tag: each replaces the first frame of its identifier, which keeps
-// its place (further ones go), or is added behind the last frame. The tag keeps its size when
-// the frames fit into its padding. A file without a tag gets an ID3v2.3 tag.
+// Puts the frames into the tag: the frames of an identifier take the place of the first old
+// frame of it (the old ones all go), or are added behind the last frame; old frames whose
+// identifiers are in `remove` go; all others stay byte for byte. The tag keeps its size when the
+// frames fit into it (the file then keeps its length); else it grows in place, with 1 KiB of
+// padding. A file without a tag gets an ID3v2.3 tag.
 [[nodiscard]] bool PutId3v2Frames(FdStream& stream, const RawId3v2& tag,
-                                  const std::vector<Id3v2Frame>& frames);
+                                  const std::vector<Id3v2Frame>& frames,
+                                  const std::vector<std::string>& remove = {});
 
 }  // namespace sonvia::tags

@@ -18,13 +18,14 @@ namespace {
 using Cells = std::array<std::string, 6>;
 
 bool IsOtherSourceType(const std::string& ext) {
-  static const std::set<std::string> types = {".wav", ".aac",  ".mp4",  ".m4a", ".m4b", ".mp1",
-                                              ".mp2", ".aiff", ".flac", ".mpc", ".ape"};
+  static const std::set<std::string> types = {".wav", ".aac", ".mp4",  ".m4a", ".m4b",
+                                              ".mp1", ".mp2", ".aiff", ".aif", ".flac",
+                                              ".mpc", ".ape", ".oga",  ".opus"};
   return types.count(ext) > 0;
 }
 
 std::optional<Cells> OtherSourceCells(const std::string& path, const std::string& ext) {
-  tags::FdStream stream(tags::OpenRegularFile(path, O_RDONLY), path, false);
+  tags::FdStream stream(OpenRegularFile(path, O_RDONLY), path, false);
   if (!stream.isOpen()) return std::nullopt;
   std::optional<Cells> cells;
   if (const std::unique_ptr<TagLib::File> file = tags::OpenTaglibFile(ext, stream)) {
@@ -44,7 +45,18 @@ std::optional<Cells> OtherSourceCells(const std::string& path, const std::string
 
 std::optional<Cells> ReadSourceTagCells(const std::string& path) try {
   const std::string ext = tags::LowerExtension(path);
-  if (ext == ".mp3" || ext == ".wma" || ext == ".ogg") return ReadTagCells(path);
+  if (ext == ".ogg") {
+    // An Ogg file the design's reader finds no tag in may hold Opus or FLAC, or a comment
+    // header beyond its reach: TagLib's reading then fills the row.
+    std::optional<Cells> cells = ReadTagCells(path);
+    if (cells && tags::NoTagIn(*cells)) {
+      if (std::optional<Cells> taglib = OtherSourceCells(path, ext);
+          taglib && !tags::NoTagIn(*taglib))
+        cells = taglib;
+    }
+    return cells;
+  }
+  if (ext == ".mp3" || ext == ".wma") return ReadTagCells(path);
   if (!IsOtherSourceType(ext)) return std::nullopt;
   return OtherSourceCells(path, ext);
 } catch (const std::exception&) {

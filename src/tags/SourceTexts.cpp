@@ -6,22 +6,21 @@
 namespace sonvia::tags {
 namespace {
 
-// The first `count` characters of valid UTF-8.
-std::string FirstCharacters(const std::string& text, int count) {
-  std::size_t end = 0;
-  for (int seen = 0; end < text.size(); ++end) {
-    const bool continuation = (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80;
-    if (!continuation && seen++ == count) break;
-  }
-  return text.substr(0, end);
-}
-
 std::string WholeNumber(const std::string& text) {
   const std::optional<std::int32_t> value = IntegerValue(TrimBlank(BeforeFirst(text, '/')));
   return value && *value >= 0 ? std::to_string(*value) : "0";
 }
 
 }  // namespace
+
+std::string FirstCharacters(const std::string& text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t seen = 0; end < text.size(); ++end) {
+    const bool continuation = (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80;
+    if (!continuation && seen++ == count) break;
+  }
+  return text.substr(0, end);
+}
 
 std::string CleanText(std::string_view text) {
   const std::string valid = SanitizeUtf8(text);

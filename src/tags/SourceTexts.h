@@ -16,6 +16,9 @@ struct SourceTexts {
 // trailing bytes of value 0x20 or less.
 std::string CleanText(std::string_view text);
 
+// The first `count` characters of valid UTF-8.
+std::string FirstCharacters(const std::string& text, std::size_t count);
+
 // Columns 1 to 6: every text cleaned, the year's first four characters, the track as a whole
 // number in decimal ("3/12" gives "3"; none, or no number, gives "0").
 std::array<std::string, 6> CellsOf(const SourceTexts& texts);

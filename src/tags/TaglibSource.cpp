@@ -8,6 +8,8 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 
@@ -25,13 +27,13 @@ std::unique_ptr<TagLib::File> Construct(const std::string& ext, TagLib::IOStream
   }
   if (ext == ".flac") return std::make_unique<FLAC::File>(stream, frames, false);
   if (ext == ".wav") return std::make_unique<RIFF::WAV::File>(stream, false);
-  if (ext == ".aiff") return std::make_unique<RIFF::AIFF::File>(stream, false);
+  if (ext == ".aiff" || ext == ".aif") return std::make_unique<RIFF::AIFF::File>(stream, false);
   if (ext == ".mp4" || ext == ".m4a" || ext == ".m4b") {
     return std::make_unique<MP4::File>(stream, false);
   }
   if (ext == ".mpc") return std::make_unique<MPC::File>(stream, false);
   if (ext == ".ape") return std::make_unique<APE::File>(stream, false);
-  if (ext == ".ogg") return std::make_unique<Ogg::Vorbis::File>(stream, false);
+  if (ext == ".opus") return std::make_unique<Ogg::Opus::File>(stream, false);
   if (ext == ".wma") {
     if (!AsfCountsFit(*stream)) return nullptr;
     return std::make_unique<ASF::File>(stream, false);
@@ -39,12 +41,23 @@ std::unique_ptr<TagLib::File> Construct(const std::string& ext, TagLib::IOStream
   return nullptr;
 }
 
+// An Ogg file of any of the codecs with Vorbis comments.
+std::unique_ptr<TagLib::File> ConstructOgg(TagLib::IOStream* stream) {
+  using namespace TagLib;
+  std::unique_ptr<File> file = std::make_unique<Ogg::Vorbis::File>(stream, false);
+  if (!file->isValid()) file = std::make_unique<Ogg::Opus::File>(stream, false);
+  if (!file->isValid()) file = std::make_unique<Ogg::FLAC::File>(stream, false);
+  return file;
+}
+
 }  // namespace
 
 std::unique_ptr<TagLib::File> OpenTaglibFile(const std::string& extension,
                                              TagLib::IOStream& stream) {
   UseWindowsTextHandlers();
-  std::unique_ptr<TagLib::File> file = Construct(extension, &stream);
+  std::unique_ptr<TagLib::File> file = extension == ".ogg" || extension == ".oga"
+                                           ? ConstructOgg(&stream)
+                                           : Construct(extension, &stream);
   if (file == nullptr || !file->isValid()) return nullptr;
   return file;
 }

@@ -14,9 +14,10 @@
 namespace sonvia::tags {
 
 // The file read from stream as the type of the lower-cased extension (".mp3", ".mp1", ".mp2"
-// and ".aac" as MPEG files with ID3v2, APE and ID3v1 tags; ".wav", ".aiff", ".flac", ".mp4",
-// ".m4a", ".m4b", ".mpc", ".ape", ".ogg", ".wma"). Audio properties are not read. Nullptr for
-// any other extension, or when TagLib cannot read the file.
+// and ".aac" as MPEG files with ID3v2, APE and ID3v1 tags; ".wav", ".aiff", ".aif", ".flac",
+// ".mp4", ".m4a", ".m4b", ".mpc", ".ape", ".wma", ".opus"; ".ogg" and ".oga" as Ogg Vorbis,
+// Opus or FLAC). Audio properties are not read. Nullptr for any other extension, or when TagLib
+// cannot read the file.
 std::unique_ptr<TagLib::File> OpenTaglibFile(const std::string& extension,
                                              TagLib::IOStream& stream);
 

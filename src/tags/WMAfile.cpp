@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "ByteReader.h"
@@ -32,6 +33,12 @@ constexpr std::array<std::u16string_view, kEntries> kDescriptorNames = {
     u"WM/TITLE", u"WM/AUTHOR", u"WM/ALBUMTITLE", u"WM/TRACK",
     u"WM/YEAR",  u"WM/GENRE",  u"WM/DESCRIPTION"};
 
+// Where WM/Track gives no number, the track comes from WM/TrackNumber (as a string such as
+// "3" or "3/12", or as a number), which is what most files carry.
+constexpr std::u16string_view kTrackNumberName = u"WM/TRACKNUMBER";
+constexpr std::uint16_t kStringType = 0;
+constexpr std::uint16_t kDwordType = 3;
+
 // What the header walk takes from the file.
 struct FileData {
   std::int32_t maxBitRate = 0;
@@ -39,6 +46,7 @@ struct FileData {
   std::int32_t sampleRate = 0;
   std::int32_t bytesPerSecond = 0;
   std::array<std::u16string, kEntries> tags;
+  std::optional<std::int32_t> trackNumber;
 };
 
 bool ReadI32At(tags::FileReader& file, std::int64_t pos, std::int32_t& value) {
@@ -105,12 +113,24 @@ bool ReadDescriptor(tags::FileCursor& cursor, FileData& data) {
       !cursor.ReadU16LE(type) || !cursor.ReadU16LE(valueLength)) {
     return false;
   }
-  if (type != 0) {
+  const bool trackNumber = tags::AsciiUpper(tags::TrimBlankUnits(name)) == kTrackNumberName;
+  if (trackNumber && type == kDwordType && valueLength == 4) {
+    std::uint32_t number = 0;
+    if (!cursor.ReadU32LE(number)) return false;
+    data.trackNumber = static_cast<std::int32_t>(number);
+    return true;
+  }
+  if (type != kStringType) {
     cursor.Skip(valueLength);
     return true;
   }
   std::u16string value;
   if (!ReadString(cursor, valueLength, value)) return false;
+  if (trackNumber) {
+    const std::string text = tags::Utf16ToUtf8(tags::TrimBlankUnits(value));
+    data.trackNumber = tags::IntegerValue(tags::TrimBlank(tags::BeforeFirst(text, '/')));
+    return true;
+  }
   const std::size_t entry = EntryOf(name);
   if (entry < kEntries) data.tags[entry] = std::move(value);
   return true;
@@ -187,6 +207,7 @@ bool TWMAfile::ReadFromFile(const std::string& fileName) {
   r_.genre = trimmed(kGenre);
   r_.comment = trimmed(kComment);
   r_.track = tags::IntegerValue(tags::Utf16ToUtf8(trimmed(kTrack))).value_or(0);
+  if (r_.track == 0 && data.trackNumber && *data.trackNumber > 0) r_.track = *data.trackNumber;
   return true;
 }
 

@@ -22,6 +22,7 @@ class TWMAfile {
   const std::u16string& Title() const { return r_.title; }
   const std::u16string& Artist() const { return r_.artist; }
   const std::u16string& Album() const { return r_.album; }
+  // WM/Track; where that gives no number, WM/TrackNumber (its number before a "/").
   std::int32_t Track() const { return r_.track; }
   const std::u16string& Year() const { return r_.year; }
   const std::u16string& Genre() const { return r_.genre; }

@@ -167,7 +167,9 @@ TEST_F(AddFiles, AFifoSettingsFileDoesNotBlockStartUpAndIsNeverWritten) {
   EXPECT_EQ(f2()->cbMP3Bitrate->currentIndex(), 11) << "read as a missing file";
   f2()->BitBtn1->click();  // "Übernehmen" cannot write through it
   ASSERT_EQ(sp().messages.size(), 1u);
-  EXPECT_EQ(sp().messages[0].text, "Unable to write to " + settings);
+  EXPECT_EQ(sp().messages[0].text, "Die Einstellungsdatei \"" + settings +
+                                       "\" kann nicht geschrieben werden: Ist eine benannte Pipe "
+                                       "(FIFO).");
   EXPECT_TRUE(std::filesystem::is_fifo(settings.toStdString()));
 }
 

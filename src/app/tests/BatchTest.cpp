@@ -1,4 +1,5 @@
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -382,6 +383,33 @@ TEST_F(Batch, AnUncreatableOutputStopsTheBatchWithTheErrorBox) {
   EXPECT_FALSE(QFile::exists(out_ + "/second.wav"));
   EXPECT_TRUE(f1()->GroupBox1->isEnabled());
   EXPECT_TRUE(f1()->BitBtn1->isEnabled());
+}
+
+// What stands under the final name is named for what it is.
+TEST_F(Batch, AFifoOrADanglingLinkUnderTheFinalNameIsNamedInTheErrorBox) {
+  f2()->rbNamingNoChange->setChecked(true);
+  const QString source = Tone("first.wav");
+  const std::pair<QString, QString> kCases[] = {
+      {QStringLiteral("fifo"), QStringLiteral("Ist eine benannte Pipe (FIFO)")},
+      {QStringLiteral("link"),
+       QStringLiteral("Ist eine symbolische Verknüpfung, deren Ziel fehlt")}};
+  for (const auto& [kind, reason] : kCases) {
+    SCOPED_TRACE(kind.toStdString());
+    const QString target = out_ + "/first.wav";
+    QFile::remove(target);
+    if (kind == QLatin1String("fifo")) {
+      ASSERT_EQ(::mkfifo(target.toUtf8().constData(), 0600), 0);
+    } else {
+      ASSERT_TRUE(QFile::link(out_ + "/gone.wav", target));
+    }
+    sp().messages.clear();
+    f1()->BitBtn8->click();
+    Add({source});
+    Convert();
+    ASSERT_EQ(sp().messages.size(), 1u);
+    EXPECT_EQ(sp().messages[0].text,
+              "Die Datei \"" + target + "\" kann nicht erstellt werden. " + reason);
+  }
 }
 
 // Closing ends the program: no box waits for an answer.

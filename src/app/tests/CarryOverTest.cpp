@@ -107,13 +107,13 @@ TEST_F(CarryOver, EveryTaggedFormatGetsTheCellsTheCoverAndTheAlbumTags) {
     EXPECT_EQ((*cells)[1], "Grüße");
     EXPECT_EQ((*cells)[2], "Äpfel");
     const CarriedTags carried = ReadCarriedTags(output.toStdString());
-    ASSERT_TRUE(carried.cover);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(carried.cover->data.data()),
-                         static_cast<qsizetype>(carried.cover->data.size())),
+    ASSERT_EQ(carried.pictures.size(), 1u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(carried.pictures[0].data.data()),
+                         static_cast<qsizetype>(carried.pictures[0].data.size())),
               CoverBytes());
-    EXPECT_EQ(carried.albumArtist, "Die Künstler");
-    EXPECT_EQ(carried.composer, "Jörg Bach");
-    EXPECT_TRUE(carried.discNumber.starts_with("2")) << carried.discNumber;
+    EXPECT_EQ(carried.First("ALBUMARTIST"), "Die Künstler");
+    EXPECT_EQ(carried.First("COMPOSER"), "Jörg Bach");
+    EXPECT_EQ(carried.First("DISCNUMBER"), "2/3");
     // ffprobe sees them too: the picture as an attached stream, the texts as tags.
     QByteArray streams;
     test::Run("ffprobe",
@@ -132,7 +132,7 @@ TEST_F(CarryOver, AnEditedCellWinsAndAnUntickedBoxCarriesOnlyTheCells) {
   editedTitle_ = QStringLiteral("Neuer Titel");
   const QString edited = Convert(0, ".mp3");
   EXPECT_EQ((*ReadSourceTagCells(edited.toStdString()))[1], "Neuer Titel");
-  EXPECT_EQ(ReadCarriedTags(edited.toStdString()).composer, "Jörg Bach");
+  EXPECT_EQ(ReadCarriedTags(edited.toStdString()).First("COMPOSER"), "Jörg Bach");
 
   f2()->cbCarryOverTags->setChecked(false);
   editedTitle_ = QStringLiteral("Ohne");
@@ -141,9 +141,9 @@ TEST_F(CarryOver, AnEditedCellWinsAndAnUntickedBoxCarriesOnlyTheCells) {
     const QString output = Convert(t.format, t.extension);
     EXPECT_EQ((*ReadSourceTagCells(output.toStdString()))[1], "Ohne");
     const CarriedTags carried = ReadCarriedTags(output.toStdString());
-    EXPECT_FALSE(carried.cover);
-    EXPECT_TRUE(carried.albumArtist.empty());
-    EXPECT_TRUE(carried.composer.empty());
+    EXPECT_TRUE(carried.pictures.empty());
+    EXPECT_TRUE(carried.First("ALBUMARTIST").empty());
+    EXPECT_TRUE(carried.First("COMPOSER").empty());
   }
 }
 
@@ -156,8 +156,8 @@ TEST_F(CarryOver, ASourceWithABrokenPictureConvertsWithItsOtherTags) {
   const QString output = Convert(0, ".mp3");
   ASSERT_TRUE(QFile::exists(output));
   const CarriedTags carried = ReadCarriedTags(output.toStdString());
-  EXPECT_FALSE(carried.cover);
-  EXPECT_EQ(carried.albumArtist, "Die Künstler");
+  EXPECT_TRUE(carried.pictures.empty());
+  EXPECT_EQ(carried.First("ALBUMARTIST"), "Die Künstler");
   EXPECT_EQ((*ReadSourceTagCells(output.toStdString()))[1], "Grüße");
 }
 
@@ -168,6 +168,44 @@ TEST_F(CarryOver, AnMp3OutputCarriesItsTrueLength) {
             {"-v", "error", "-show_entries", "format_tags=TLEN", "-of", "csv=p=0", output}, &tlen);
   // lame alone writes 4294967295 ms; the one-second source is 1000 ms long.
   EXPECT_EQ(tlen.trimmed(), "1000");
+}
+
+TEST_F(CarryOver, AFolderOfTheNewSourceTypesIsAddedWithItsTagsAndConverts) {
+  const QString folder = MakeDir("neu");
+  struct New {
+    const char* name;
+    QStringList codec;
+  };
+  const New sources[] = {{"a.m4a", {"-c:a", "aac"}},
+                         {"b.m4b", {"-c:a", "aac", "-f", "ipod"}},
+                         {"c.opus", {"-c:a", "libopus"}},
+                         {"d.oga", {"-c:a", "libopus"}},
+                         {"e.aif", {"-write_id3v2", "1"}}};
+  for (const New& n : sources) {
+    const QString title = QString::fromUtf8(n.name).left(1);
+    MakeTone(folder + "/" + n.name, 1, 48000, 2,
+             n.codec + QStringList{"-metadata", "artist=Motörhead", "-metadata", "title=" + title,
+                                   "-metadata", "date=2024-05-17", "-metadata", "track=7"});
+  }
+  f1()->AddPaths({folder});
+  ASSERT_EQ(Entries().size(), 5) << Entries().join(' ').toStdString();
+  for (int row = 1; row <= 5; ++row) {
+    SCOPED_TRACE(Entries()[row - 1].toStdString());
+    EXPECT_EQ(f1()->Cell(1, row), "Motörhead");
+    EXPECT_EQ(f1()->Cell(2, row), Entries()[row - 1].section('/', -1).left(1));
+    EXPECT_EQ(f1()->Cell(5, row), "2024");
+    EXPECT_EQ(f1()->Cell(6, row), "7");
+  }
+  sp().messages.clear();
+  f1()->cbFormat->setCurrentIndex(0);
+  f1()->BitBtn1->click();
+  EXPECT_EQ(MessageTexts(), QStringList({"Vorgang erfolgreich beendet."}));
+  for (const char* title : {"a", "b", "c", "d", "e"}) {
+    const QString output = out_ + "/Motörhead - " + title + ".mp3";
+    ASSERT_TRUE(QFile::exists(output)) << title;
+    EXPECT_NEAR(Probe(output).duration, 1.0, 0.1) << title;
+    EXPECT_EQ(ReadCarriedTags(output.toStdString()).First("DATE"), "2024-05-17") << title;
+  }
 }
 
 }  // namespace

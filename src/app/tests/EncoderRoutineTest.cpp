@@ -58,8 +58,10 @@ class EncoderRoutine : public AppTest {
     const QString folder = QFileInfo(finalPath).path() + "/";
     const QString ext = "." + QFileInfo(finalPath).suffix();
     for (QString& a : args) {
-      if (a.startsWith(folder + ".sonvia-") && a.endsWith(ext) &&
-          !a.mid(folder.size()).contains('/')) {
+      // The output is written under a hidden name, or unnamed and handed as a descriptor.
+      if ((a.startsWith(folder + ".sonvia-") && a.endsWith(ext) &&
+           !a.mid(folder.size()).contains('/')) ||
+          a.startsWith("/proc/self/fd/")) {
         a = finalPath;
       }
     }

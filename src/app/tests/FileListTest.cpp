@@ -49,13 +49,17 @@ TEST_F(FileList, AddingAppendsRowsInDialogOrderAndSelectsTheFirst) {
   EXPECT_FALSE(f1()->CancelRequested);
   ASSERT_EQ(sp().filePicks.size(), 1u);
   EXPECT_EQ(sp().filePicks[0].initialDir, "/srv/in");
-  ASSERT_EQ(sp().filePicks[0].filters.size(), 11);
-  EXPECT_EQ(sp().filePicks[0].selected, 10);
+  ASSERT_EQ(sp().filePicks[0].filters.size(), 12);
+  EXPECT_EQ(sp().filePicks[0].selected, 11);
   EXPECT_EQ(sp().filePicks[0].filters[0], "MP3-Datei(en) (*.mp3)");
-  EXPECT_EQ(sp().filePicks[0].filters[4], "AAC/MPEG Audio Layer 4-Datei(en) (*.aac *.mp4)");
-  EXPECT_EQ(sp().filePicks[0].filters[10],
+  EXPECT_EQ(sp().filePicks[0].filters[3], "OGG-Vorbis-Datei(en) (*.ogg *.oga)");
+  EXPECT_EQ(sp().filePicks[0].filters[4],
+            "AAC/MPEG Audio Layer 4-Datei(en) (*.aac *.mp4 *.m4a *.m4b)");
+  EXPECT_EQ(sp().filePicks[0].filters[6], "AIFF-Datei(en) (*.aiff *.aif)");
+  EXPECT_EQ(sp().filePicks[0].filters[10], "Opus-Datei(en) (*.opus)");
+  EXPECT_EQ(sp().filePicks[0].filters[11],
             "Alle unterstützten Formate (*.mp3 *.wav *.wma *.ogg *.aac *.mp4 *.mp1 *.mp2 *.aiff "
-            "*.flac *.ape *.mpc)");
+            "*.flac *.ape *.mpc *.m4a *.m4b *.aif *.oga *.opus)");
   EXPECT_EQ(Entries(), QStringList({Path("a.flac"), Path("b.wav")}));
   EXPECT_EQ(f1()->DataRowCount(), 2);
   EXPECT_EQ(f1()->Cell(0, 1), "a.flac");
@@ -201,7 +205,8 @@ TEST_F(FileList, AMovedColumnIsReadAtItsNewPosition) {
 
 TEST_F(FileList, DroppedFoldersAddTheirAudioFilesInNameOrder) {
   MakeDir("drop/sub");
-  for (const char* name : {"drop/b.MP3", "drop/a.flac", "drop/notes.txt", "drop/sub/c.Wav"}) {
+  for (const char* name : {"drop/b.MP3", "drop/a.flac", "drop/notes.txt", "drop/sub/c.Wav",
+                           "drop/d.m4a", "drop/e.opus"}) {
     WriteFile(Path(name), "x");
   }
   WriteFile(Path("single.ogg"), "x");
@@ -213,9 +218,10 @@ TEST_F(FileList, DroppedFoldersAddTheirAudioFilesInNameOrder) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(20, 60), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(f1()->GroupBox1, &drop);
-  EXPECT_EQ(Entries(), QStringList({Path("drop/a.flac"), Path("drop/b.MP3"), Path("drop/sub/c.Wav"),
-                                    Path("single.ogg")}));
-  EXPECT_EQ(f1()->Cell(0, 3), "c.Wav");
+  EXPECT_EQ(Entries(),
+            QStringList({Path("drop/a.flac"), Path("drop/b.MP3"), Path("drop/d.m4a"),
+                         Path("drop/e.opus"), Path("drop/sub/c.Wav"), Path("single.ogg")}));
+  EXPECT_EQ(f1()->Cell(0, 5), "c.Wav");
 }
 
 }  // namespace

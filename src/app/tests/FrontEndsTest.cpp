@@ -61,7 +61,7 @@ class RecordingReport : public cli::Report {
   void Planned(const cli::EntryInfo&, const std::string&) override {}
   void Started(const cli::EntryInfo&) override {}
   void Progress(const cli::ProgressSnapshot&) override {}
-  void Converted(const cli::EntryInfo&, double) override {}
+  void Converted(const cli::EntryInfo&, double, const TagReport&) override {}
   void Skipped(const cli::EntryInfo&) override {}
   void Failed(const cli::EntryInfo& e, const std::string& reason) override {
     o_.failedReasons.push_back(fs::path(e.source).filename().string() + ": " + reason);
@@ -219,7 +219,7 @@ TEST_P(FrontEnds, TheSameSourceTwiceWithDeleteKeepsItUntilEveryEntryHasIt) {
           : QStringList{QStringLiteral("s.ogg")};
   EXPECT_EQ(OutFiles(), expected);
   for (const QString& name : OutFiles()) {
-    EXPECT_TRUE(ReadCarriedTags((out_ + "/" + name).toStdString()).cover.has_value())
+    EXPECT_EQ(ReadCarriedTags((out_ + "/" + name).toStdString()).pictures.size(), 1u)
         << name.toStdString();
   }
   if (GetParam() == Front::Command) {

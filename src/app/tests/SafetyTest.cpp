@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QThread>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <algorithm>
@@ -113,7 +114,7 @@ TEST_F(Safety, AnOggOutputCutShortAtAFileSizeLimitIsAFailure) {
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit small = old;
-  small.rlim_cur = static_cast<rlim_t>(full - 300);  // oggenc exits 0 with what it wrote
+  small.rlim_cur = static_cast<rlim_t>(full - 300);  // oggenc ends with SIGXFSZ near its end
   setrlimit(RLIMIT_FSIZE, &small);
   Convert({source});
   setrlimit(RLIMIT_FSIZE, &old);
@@ -162,9 +163,10 @@ TEST_F(Safety, NoPartialFileEverStandsUnderTheFinalName) {
   EXPECT_EQ(w.dataSize, 44100u * 4);
 }
 
-// A conversion killed outright (or a power cut) leaves its temporary file, never a file under the
-// final name; the next run converts as if it were not there and removes it (its process is gone).
-TEST_F(Safety, AKilledConversionLeavesNothingUnderTheFinalName) {
+// A conversion killed outright (or a power cut) leaves nothing under the final name, and its
+// output, which has no name until it is complete, nothing at all; the next run converts as if
+// it had not been.
+TEST_F(Safety, AKilledConversionLeavesNothingBehind) {
   StubEncoders stubs;
   stubs.AddHanging("lame");
   const QString source = Tone("a.wav", 5);
@@ -173,24 +175,24 @@ TEST_F(Safety, AKilledConversionLeavesNothingUnderTheFinalName) {
   convert.start(SONVIA_BIN_DIR "/sonvia-convert",
                 {"-f", "mp3", "--keep-names", "-o", out_, source});
   ASSERT_TRUE(convert.waitForStarted());
-  // Until the encoder runs and its temporary output stands in the folder.
-  for (int i = 0; i < 3000 && (stubs.Pid("lame") == 0 || OutFiles().isEmpty()); ++i)
+  // Until the encoder runs and writes into its output.
+  for (int i = 0; i < 3000 && stubs.Pid("lame") == 0; ++i)
     convert.waitForFinished(10);
   ASSERT_GT(stubs.Pid("lame"), 0);
   ::kill(static_cast<pid_t>(convert.processId()), SIGKILL);
   convert.waitForFinished();
   ::kill(stubs.Pid("lame"), SIGKILL);  // the orphaned stand-in
-  const QStringList left = OutFiles();
-  ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
-  EXPECT_TRUE(left[0].startsWith(".sonvia-") && left[0].endsWith(".mp3"));
+  for (int i = 0; i < 300 && ::kill(stubs.Pid("lame"), 0) == 0; ++i)
+    QThread::msleep(10);
+  EXPECT_TRUE(OutFiles().isEmpty()) << OutFiles().join(' ').toStdString();
   EXPECT_TRUE(QFile::exists(source));
-  // The window's next batch, with the real lame, is not disturbed by it.
+  // The window's next batch, with the real lame, is not disturbed.
   qputenv("PATH", QByteArray(SONVIA_BIN_DIR) + ":" + qgetenv("PATH").split(':').mid(1).join(':'));
   f1()->cbFormat->setCurrentIndex(0);
   f2()->cbDeleteAfterConverting->setChecked(false);
   Convert({source});
   EXPECT_EQ(marks_, QStringList({" [DONE] " + source}));
-  EXPECT_EQ(OutFiles(), QStringList({"a.mp3"})) << "no debris of the killed run";
+  EXPECT_EQ(OutFiles(), QStringList({"a.mp3"}));
 }
 
 TEST_F(Safety, AnOutputThatIsTheSourceUnderAnotherNameIsRefused) {
@@ -290,6 +292,80 @@ TEST_F(Safety, AFifoNamedLikeASourceIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
   Convert({fifo});
   EXPECT_EQ(marks_, QStringList({" [ERROR] " + fifo}));
+}
+
+// Under a file size limit every format fails with the reason, leaves nothing behind and keeps
+// its source; the window goes on (SIGXFSZ is ignored here as main() ignores it; the encoder
+// programs get it and end).
+TEST_F(Safety, AFileSizeLimitFailsEveryFormatWithItsReasonAndLeavesNothing) {
+  // Noise: a tone would fit the limit in most formats.
+  const QString source = Path("noise.wav");
+  ASSERT_EQ(
+      sonvia::test::Run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                   "anoisesrc=d=10:a=0.5", "-ac", "2", source}),
+      0);
+  std::signal(SIGXFSZ, SIG_IGN);
+  for (int format = 0; format < 6; ++format) {
+    SCOPED_TRACE(format);
+    f1()->cbFormat->setCurrentIndex(format);
+    sp().messages.clear();
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 50000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    Convert({source});
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(marks_, QStringList({" [ERROR] " + source}));
+    EXPECT_TRUE(MessageTexts().join('\n').contains(QStringLiteral("Die Datei ist zu groß")))
+        << MessageTexts().join('\n').toStdString();
+    EXPECT_TRUE(OutFiles().isEmpty()) << OutFiles().join(' ').toStdString();
+    EXPECT_TRUE(QFile::exists(source));
+    EXPECT_TRUE(f1()->isVisible());
+  }
+}
+
+// A header that announces 600 s over 597.5 s of sound: the exact count of a WAV allows no
+// such shortfall, so the source is kept; the whole file converts and goes.
+TEST_F(Safety, ASourceShorterThanItsExactLengthIsAFailureAndIsKept) {
+  const QString cut = Path("cut.wav");
+  MakeTone(cut, 600, 8000, 1);
+  const qint64 size = QFileInfo(cut).size();
+  ASSERT_EQ(::truncate(cut.toUtf8().constData(), size - 2 * 8000 * 5 / 2), 0);
+  Convert({cut});
+  EXPECT_EQ(marks_, QStringList({" [ERROR] " + cut}));
+  EXPECT_TRUE(MessageTexts().join('\n').contains(QStringLiteral("kürzer als angegeben")));
+  EXPECT_TRUE(QFile::exists(cut));
+  EXPECT_TRUE(OutFiles().isEmpty());
+
+  const QString whole = Path("whole.wav");
+  MakeTone(whole, 600, 8000, 1);
+  Convert({whole});
+  EXPECT_EQ(marks_, QStringList({" [DONE] " + whole}));
+  EXPECT_FALSE(QFile::exists(whole));
+}
+
+// An output folder typed as "-x" (relative to the start folder) reaches lame as an absolute
+// path, not as its option -x.
+TEST_F(Safety, ARelativeOutputFolderBeginningWithADashIsNoEncoderOption) {
+  f1()->cbFormat->setCurrentIndex(0);
+  f1()->OutDir->setText(QStringLiteral("-x"));
+  const QString source = Tone("tone.wav", 0.5);
+  Convert({source});
+  EXPECT_EQ(marks_, QStringList({" [DONE] " + source}));
+  EXPECT_TRUE(QFile::exists(Path("-x/tone.mp3")));
+}
+
+TEST_F(Safety, AFailureUnderAnEncoderNamesTheProgramRunHere) {
+  StubEncoders stubs;
+  stubs.AddQuitter(QStringLiteral("lame"), 0);
+  f1()->cbFormat->setCurrentIndex(0);
+  const QString source = Tone("tone.wav", 2);
+  Convert({source});
+  EXPECT_EQ(marks_, QStringList({" [ERROR] " + source}));
+  EXPECT_TRUE(MessageTexts().join('\n').contains(
+      QStringLiteral("Das Encoder-Programm \"lame\" hat vorzeitig aufgehört zu lesen.")))
+      << MessageTexts().join('\n').toStdString();
 }
 
 }  // namespace

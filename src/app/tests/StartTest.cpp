@@ -1,14 +1,56 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QThread>
+#include <csignal>
+#include <optional>
 
 #include "StartFixture.h"
 #include "TForm2.h"
 
 namespace sonvia::test {
 namespace {
+
+// Whether the running process pid ignores signal, from its SigIgn mask; nothing until it shows.
+std::optional<bool> Ignores(qint64 pid, int signal) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return std::nullopt;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (!line.startsWith("SigIgn:")) continue;
+    bool ok = false;
+    const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+    if (ok) return (mask >> (signal - 1) & 1) != 0;
+  }
+  return std::nullopt;
+}
+
+// A file size limit must fail a write (EFBIG), not end the program: the started program ignores
+// SIGXFSZ whatever it inherited.
+TEST_F(StartTest, TheProgramIgnoresTheFileSizeSignal) {
+  std::signal(SIGXFSZ, SIG_DFL);
+  QProcess program;
+  program.setProgram(QStringLiteral(SONVIA_BIN_DIR "/sonvia"));
+  program.setArguments({QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                        QStringLiteral("--settings-dir"), Path(QStringLiteral("einstellungen"))});
+  program.start();
+  ASSERT_TRUE(program.waitForStarted());
+  QElapsedTimer waited;
+  waited.start();
+  std::optional<bool> ignores;
+  // The disposition changes once main() runs; the window appears later.
+  while (waited.elapsed() < 20000) {
+    ignores = Ignores(program.processId(), SIGXFSZ);
+    if (ignores.value_or(false)) break;
+    QThread::msleep(20);
+  }
+  program.kill();
+  program.waitForFinished();
+  EXPECT_TRUE(ignores.value_or(false));
+}
 
 TEST_F(StartTest, FilesAndFoldersGivenAtStartFillTheListAsADropDoes) {
   MakeDir("Musik/Sub");

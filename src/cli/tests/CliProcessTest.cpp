@@ -225,6 +225,32 @@ TEST_F(CliTest, EncoderArgumentsFollowBitrateQualityAndTagOptions) {
   EXPECT_NE(std::search(ogg.begin(), ogg.end(), quality.begin(), quality.end()), ogg.end());
 }
 
+TEST_F(CliTest, JsonRecordsSayWhichTagsEachOutputKeptAndDropped) {
+  Tone("in/lied.flac", 0.3,
+       {"-metadata", "artist=A", "-metadata", "title=T", "-metadata", "composer=K", "-metadata",
+        "REPLAYGAIN_TRACK_GAIN=-6.50 dB"});
+  for (const auto& [format, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"wma", "ARTIST COMPOSER TITLE | REPLAYGAIN_TRACK_GAIN | 0"},
+           {"ogg", "ARTIST COMPOSER REPLAYGAIN_TRACK_GAIN TITLE |  | 0"}}) {
+    SCOPED_TRACE(format);
+    const RunResult r = Convert({"--json", "in/lied.flac", "-f", format, "-o", "out"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(WriteFile(Path("events.json"), r.out));
+    const RunResult parsed = RunProgram(
+        "python3",
+        {"-c",
+         "import json, sys\n"
+         "for line in sys.stdin:\n"
+         "    e = json.loads(line)\n"
+         "    if e['event'] == 'done':\n"
+         "        t = e['tags']\n"
+         "        print(' '.join(t['kept']), '|', ' '.join(t['dropped']), '|', t['pictures'])\n"},
+        Path("events.json"));
+    ASSERT_EQ(parsed.exitCode, 0) << parsed.err << r.out;
+    EXPECT_EQ(parsed.out, expected + "\n");
+  }
+}
+
 TEST_F(CliTest, JsonLinesParseWhateverThePathsHold) {
   Tone("in/gut.wav");
   Tone("in/neue\nZeile \"q\" \\.wav");
@@ -295,6 +321,27 @@ TEST_F(CliTest, HelpManualPageAndCompletionNameEveryOption) {
   const RunResult version = Convert({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, VersionText());
+}
+
+// Under a file size limit (set in the child, as "ulimit -f" does) every format fails with the
+// reason and leaves nothing, the source stays, and the status is 1: the program does not die of
+// SIGXFSZ, though it inherits the default.
+TEST_F(CliTest, AFileSizeLimitFailsEveryFormatWithItsReason) {
+  std::signal(SIGXFSZ, SIG_DFL);
+  // Noise: a tone would fit the limit in most formats.
+  ASSERT_TRUE(sonvia::test::Ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=10:a=0.5", "-ac", "2"},
+                                   Path("tone.wav")));
+  for (const char* format : {"mp3", "wav", "wma", "ogg", "aac", "mp2"}) {
+    SCOPED_TRACE(format);
+    const RunResult r =
+        RunProgram("/usr/bin/prlimit", {"--fsize=50000", "--", "/usr/bin/env", "-C", work_.path(),
+                                        "PATH=" + SearchPath(), kProgram, "tone.wav", "-f", format,
+                                        "--keep-names", "--delete-source", "-o", "out"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Die Datei ist zu groß")) << r.err;
+    EXPECT_TRUE(FilesUnder(Path("out")).empty());
+    EXPECT_TRUE(fs::exists(Path("tone.wav")));
+  }
 }
 
 TEST_F(CliTest, BashCompletesNamesWithBlanksFoldersAndValues) {

@@ -54,3 +54,44 @@ TEST_F(CliTest, TwoRunsIntoOneFolderNeverLoseASource) {
 
 }  // namespace
 }  // namespace sonvia::cli::test
+
+namespace sonvia::cli::test {
+namespace {
+
+// A batch split over two calls, each with a source tagged alike: what the second call does with
+// the first call's output, by --existing.
+TEST_F(CliTest, ExistingOutputsOfAnEarlierCallAreTreatedAsAsked) {
+  const std::string first =
+      Tone("a/one.flac", 0.5, {"-metadata", "artist=A", "-metadata", "title=B"});
+  const std::string second =
+      Tone("b/two.flac", 1.0, {"-metadata", "artist=A", "-metadata", "title=B"});
+  struct Case {
+    const char* mode;
+    int exitCode;
+    std::vector<std::string> files;
+    double seconds;  // of "A - B.wav" afterwards
+  };
+  const Case cases[] = {
+      {"replace", 0, {"A - B.wav"}, 1.0},
+      {"skip", 0, {"A - B.wav"}, 0.5},
+      {"number", 0, {"A - B (2).wav", "A - B.wav"}, 0.5},
+      {"fail", 1, {"A - B.wav"}, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    fs::remove_all(Path("out"));
+    ASSERT_EQ(Convert({first, "-f", "wav", "-o", "out"}).exitCode, 0);
+    const RunResult r = Convert({second, "-f", "wav", "-o", "out", "--existing", c.mode});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(FilesUnder(Path("out")), c.files);
+    EXPECT_NEAR(sonvia::test::DecodedSeconds(Path("out/A - B.wav")), c.seconds, 0.05);
+    if (std::string(c.mode) == "fail") {
+      EXPECT_TRUE(Contains(
+          r.err, "Die Ausgabedatei \"" + Path("out/A - B.wav") + "\" ist schon vorhanden."))
+          << r.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sonvia::cli::test

@@ -1,5 +1,6 @@
 // sonvia-convert as a user runs it: inputs, names, trees, exit status, reports.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -98,10 +99,9 @@ TEST_F(CliTest, EachFailureIsReportedOnceWithItsReasonAndTheRestConverts) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(
       Lines(r.err),
-      (Files{
-          "sonvia-convert: " + Path("missing.flac") + ": Datei oder Verzeichnis nicht gefunden.",
-          "sonvia-convert: " + Path("leer") + ": Keine unterstützten Audiodateien gefunden.",
-          "sonvia-convert: " + Path("bad.wav") + ": Die Quelldatei kann nicht geöffnet werden."}))
+      (Files{"sonvia-convert: " + Path("missing.flac") + ": Datei oder Verzeichnis nicht gefunden.",
+             "sonvia-convert: " + Path("leer") + ": Keine unterstützten Audiodateien gefunden.",
+             "sonvia-convert: " + Path("bad.wav") + ": Die Quelldatei ist keine Audiodatei."}))
       << r.err;
   // Standard output has the converted file and the end, no word of the failures.
   EXPECT_EQ(
@@ -266,8 +266,8 @@ TEST_F(CliTest, QuietPrintsOnlyErrors) {
   const RunResult r = Convert({"--quiet", "good.wav", "bad.wav", "-f", "wav", "-o", "out"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(Lines(r.err), Files{"sonvia-convert: " + Path("bad.wav") +
-                                ": Die Quelldatei kann nicht geöffnet werden."});
+  EXPECT_EQ(Lines(r.err),
+            Files{"sonvia-convert: " + Path("bad.wav") + ": Die Quelldatei ist keine Audiodatei."});
 }
 
 TEST_F(CliTest, NamesFollowTheSettingsOfTheCurrentFolderAndTheOptions) {
@@ -314,6 +314,39 @@ TEST_F(CliTest, MaskLeadingOutOfTheOutputFolderWritesNothingThere) {
   EXPECT_TRUE(Contains(r.err, "Der Name der Ausgabedatei führt aus dem Ausgabeordner hinaus."))
       << r.err;
   EXPECT_EQ(FilesUnder(work_.path()), (Files{"in/a.mp3", "settings.ini"}));
+}
+
+// An output folder given as "-x" (after "-o", relative) reaches lame as an absolute path.
+TEST_F(CliTest, ARelativeOutputFolderBeginningWithADashIsNoEncoderOption) {
+  Tone("a.wav");
+  const RunResult r = Convert({"a.wav", "-f", "mp3", "--keep-names", "-o", "-x"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(FilesUnder(Path("-x")), Files{"a.mp3"});
+}
+
+TEST_F(CliTest, ASettingsFileThatIsNoFileIsNamedForWhatItIs) {
+  Tone("a.wav");
+  ASSERT_EQ(::mkfifo(Path("fifo.ini").c_str(), 0600), 0);
+  fs::create_symlink("fehlt.ini", Path("link.ini"));
+  const std::pair<std::string, std::string> kCases[] = {
+      {"fifo.ini", "Ist eine benannte Pipe (FIFO)"},
+      {"link.ini", "Ist eine symbolische Verknüpfung, deren Ziel fehlt"}};
+  for (const auto& [file, reason] : kCases) {
+    const RunResult r = Convert({"a.wav", "--settings", file, "-o", "out"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(Contains(r.err, "\"" + file + "\" kann nicht gelesen werden: " + reason)) << r.err;
+  }
+}
+
+TEST_F(CliTest, AMaskWithANulNamesTheFileItWrites) {
+  Tone("a.flac", 0.3,
+       {"-metadata", "title=Titel", "-metadata", "artist=Wer", "-metadata", "album=Alb"});
+  ASSERT_TRUE(WriteFile(Path("settings.ini"),
+                        std::string("[Allgemein]\nrbNamingMask=1\nNamingMask=[Ti\0tel]x\n", 48)));
+  const RunResult r = Convert({"--json", "a.flac", "-f", "wav", "-o", "out"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(FilesUnder(Path("out")), Files{"[Ti.wav"});
+  EXPECT_TRUE(Contains(r.out, "[Ti.wav")) << r.out;
 }
 
 }  // namespace

@@ -61,11 +61,13 @@ class WindowAndCommandLine : public AppTest {
     EXPECT_TRUE(p.waitForFinished(60000));
     return QDir(out_).entryList(QDir::Files);
   }
-  // The encoder's arguments, its temporary output name put in place of the final one.
+  // The encoder's arguments, its temporary output (a hidden name, or an unnamed file's
+  // descriptor) put in place of the final one.
   QStringList Arguments(const QString& program) const {
     QStringList args = stubs_.Arguments(program);
     for (QString& a : args) {
       if (a.startsWith(out_ + "/.sonvia-")) a = "TEMP." + QFileInfo(a).suffix();
+      if (a.startsWith("/proc/self/fd/")) a = "TEMP";
     }
     return args;
   }

@@ -173,7 +173,7 @@ TEST_F(BatchTest, TheSameSourceTwiceIsDeletedOnceAfterBothCarryItsCover) {
   ASSERT_EQ(OutFiles(), (std::vector<std::string>{"s (2).ogg", "s.ogg"}));
   for (const auto& name : OutFiles()) {
     const CarriedTags tags = ReadCarriedTags(out_ + "/" + name);
-    EXPECT_TRUE(tags.cover.has_value()) << name;
+    EXPECT_EQ(tags.pictures.size(), 1u) << name;
   }
   const int deletions = recorder_.results[0].sourceDeleted + recorder_.results[1].sourceDeleted;
   EXPECT_EQ(deletions, 1);

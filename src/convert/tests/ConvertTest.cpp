@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include "Convert.h"
 #include "CoreFixture.h"
 #include "FfmpegTools.h"
+#include "WavFile.h"
 
 namespace sonvia::convert::test {
 namespace {
@@ -181,6 +183,25 @@ TEST_F(CoreTest, AStopEndsAHangingEncoderAndLeavesNothingBehind) {
     EXPECT_FALSE(fs::exists(dir_.File("o.mp3")));
     EXPECT_EQ(TemporaryFiles(dir_.path()), 0);
   }
+}
+
+// Our own descriptors must not reach the encoders that other conversions start meanwhile.
+TEST_F(CoreTest, TheWavOutputIsOpenedCloseOnExec) {
+  const std::string path = dir_.File("out.wav");
+  WavFile file;
+  ASSERT_EQ(file.Create(path), 0);
+  int flags = -1;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error) != path) continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    for (std::string key; info >> key;) {
+      if (key == "flags:") info >> std::oct >> flags;
+    }
+  }
+  ASSERT_NE(flags, -1) << "the file is not open";
+  EXPECT_NE(flags & O_CLOEXEC, 0);
+  EXPECT_TRUE(file.Finish());
 }
 
 }  // namespace

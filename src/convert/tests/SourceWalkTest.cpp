@@ -12,12 +12,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SourceWalkTest, SupportedTypesAreTheFileDialogsTwelveInAnyCase) {
-  for (const char* name : {"a.mp3", "a.WAV", "a.wma", "a.ogg", "a.aac", "a.mp4", "a.mp1", "a.Mp2",
-                           "a.aiff", "a.flac", "a.ape", "a.mpc", "/m/x.y.FLAC"}) {
+TEST(SourceWalkTest, SupportedTypesAreTheDesignsTwelveAndTheNewFiveInAnyCase) {
+  for (const char* name :
+       {"a.mp3", "a.WAV", "a.wma", "a.ogg", "a.aac", "a.mp4", "a.mp1", "a.Mp2", "a.aiff", "a.flac",
+        "a.ape", "a.mpc", "/m/x.y.FLAC", "a.m4a", "a.M4B", "a.aif", "a.oga", "a.Opus"}) {
     EXPECT_TRUE(IsSupportedSource(name)) << name;
   }
-  for (const char* name : {"a.m4a", "a.aif", "a.opus", "a.txt", "mp3", "a.mp3.txt", "/m/a.mp3/x"})
+  for (const char* name : {"a.txt", "a.aifc", "mp3", "a.mp3.txt", "/m/a.mp3/x", ".opus"})
     EXPECT_FALSE(IsSupportedSource(name)) << name;
 }
 

@@ -76,7 +76,8 @@ double MeterSeconds(sonvia::PcmFormat format, const std::vector<std::uint8_t>& p
 
 double DecodeSeconds(const std::string& flac, bool metered) {
   return BestSeconds([&] {
-    auto stream = sonvia::DecodeStream::Open(flac);
+    auto stream = sonvia::DecodeStream::Open(flac).stream;
+    if (!stream) std::abort();
     auto meter = sonvia::LoudnessMeter::Create(kRate, kChannels, sonvia::PcmFormat::S16);
     std::vector<std::uint8_t> block(kBlock);
     while (stream->active()) {

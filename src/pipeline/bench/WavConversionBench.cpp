@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "AudioLibrary.h"
+#include "AudioCheck.h"
+#include "DecodeStream.h"
 #include "WavHeader.h"
 
 extern char** environ;
 
 namespace {
 
-using namespace sonvia::bass;
 using Clock = std::chrono::steady_clock;
 
 int RunQuietly(std::vector<std::string> args) {
@@ -43,22 +43,21 @@ int RunQuietly(std::vector<std::string> args) {
 
 // Decodes source into a WAV file in blocks of 10240 bytes, as the WAV routine does.
 bool ConvertWithLayer(const std::string& source, const std::string& out) {
-  const HSTREAM stream = BASS_StreamCreateFile(false, source.c_str(), 0, 0, kStreamDecode);
-  if (stream == 0) return false;
-  ChannelInfo info;
-  BASS_ChannelGetInfo(stream, &info);
+  sonvia::OpenedStream opened = sonvia::DecodeStream::Open(source);
+  if (!opened.stream) return false;
+  sonvia::DecodeStream& stream = *opened.stream;
   const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const auto header = sonvia::MakeWavHeader(static_cast<std::uint16_t>(info.chans), info.freq,
-                                            (info.flags & kSample8Bits) ? 8 : 16, 0, 0);
+  const auto header =
+      sonvia::MakeWavHeader(static_cast<std::uint16_t>(stream.channels()), stream.rate(),
+                            static_cast<std::uint16_t>(stream.bitsPerSample()), 0, 0);
   bool ok = write(fd, header.data(), header.size()) == 44;
-  std::vector<char> block(10240);
-  while (ok && BASS_ChannelIsActive(stream) != 0) {
-    const std::int32_t n = BASS_ChannelGetData(stream, block.data(), 10240);
-    if (n > 0) ok = write(fd, block.data(), static_cast<std::size_t>(n)) == n;
+  std::vector<std::uint8_t> block(10240);
+  while (ok && stream.active()) {
+    const std::size_t n = stream.Read(block.data(), block.size());
+    if (n > 0) ok = write(fd, block.data(), n) == static_cast<ssize_t>(n);
   }
   close(fd);
-  BASS_StreamFree(stream);
   return ok;
 }
 
@@ -99,7 +98,7 @@ std::vector<std::string> MakeSources(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  BASS_Init(-1, 44100, 0, nullptr, nullptr);
+  if (!sonvia::AudioLibrariesUsable()) return 1;
   std::string dir = (std::filesystem::temp_directory_path() / "sonvia-wav-bench-XXXXXX").string();
   if (mkdtemp(dir.data()) == nullptr) return 1;
   std::vector<std::string> sources(argv + 1, argv + argc);
@@ -115,6 +114,5 @@ int main(int argc, char** argv) {
                 ffmpeg, layer, ffmpeg > 0 ? layer / ffmpeg : 0.0);
   }
   std::filesystem::remove_all(dir);
-  BASS_Free();
   return 0;
 }

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "AudioLibrary.h"
+#include "AudioCheck.h"
+#include "DecodeStream.h"
 #include "FfmpegTools.h"
 #include "Files.h"
 #include "PipelineTestSupport.h"
 #include "TempDir.h"
+#include "WavBuilder.h"
 
-namespace sonvia::bass {
+namespace sonvia {
 namespace {
 
 using test::PullAll;
@@ -17,20 +20,22 @@ using test::TempDir;
 using test::TestData;
 using test::Tone;
 
-using Opener = HSTREAM (*)(bool, const char*, std::uint64_t, std::uint64_t, std::uint32_t);
-
-enum class Length { kExact, kEstimate };
+// How length() compares with what is delivered: equal, or within a tenth.
+enum class Length { kDelivered, kNear };
 
 struct SourceCase {
   const char* name;
   const char* file;               // made by ffmpeg in a temp folder, or a testdata file
   std::vector<std::string> make;  // ffmpeg arguments; empty: file is in testdata
-  Opener open;
   std::uint32_t rate;
   std::uint32_t chans;
   bool eightBit;
   Length length;
+  LengthKind kind;
 };
+
+// What an exact count may exceed the sound delivered by (with what the file had dropped).
+constexpr double kExactSeconds = 0.005;
 
 std::vector<std::string> With(std::vector<std::string> input, std::vector<std::string> more) {
   input.insert(input.end(), more.begin(), more.end());
@@ -41,101 +46,99 @@ const std::string kSixChannels =
     "aevalsrc=sin(440*2*PI*t)|sin(550*2*PI*t)|sin(660*2*PI*t)|0.5*sin(110*2*PI*t)|"
     "sin(880*2*PI*t)|sin(990*2*PI*t):s=48000:d=1";
 
+// An MP3 behind an ID3v2 tag of about 6 MB (a noise picture), longer than FFmpeg's probe.
+const std::vector<std::string> kBigCover = {
+    "-f",
+    "lavfi",
+    "-i",
+    "sine=frequency=440:sample_rate=44100:duration=1.5",
+    "-f",
+    "lavfi",
+    "-i",
+    "nullsrc=s=1500x1500:d=0.04,geq=random(1)*255:random(2)*255:128",
+    "-map",
+    "0:a",
+    "-map",
+    "1:v",
+    "-frames:v",
+    "1",
+    "-c:a",
+    "libmp3lame",
+    "-c:v",
+    "png",
+    "-id3v2_version",
+    "3",
+    "-disposition:v",
+    "attached_pic"};
+
 const std::vector<SourceCase> kSources = {
-    {"Mp3Stereo", "a.mp3", With(Tone(440, 44100, 1.5), {"-ac", "2", "-c:a", "libmp3lame"}),
-     BASS_StreamCreateFile, 44100, 2, false, Length::kEstimate},
+    {"Mp3Stereo", "a.mp3", With(Tone(440, 44100, 1.5), {"-ac", "2", "-c:a", "libmp3lame"}), 44100,
+     2, false, Length::kNear, LengthKind::Exact},
     {"Mp3MonoNoXing", "b.mp3",
-     With(Tone(440, 22050, 1.5), {"-c:a", "libmp3lame", "-write_xing", "0"}), BASS_StreamCreateFile,
-     22050, 1, false, Length::kEstimate},
-    {"Mp2", "a.mp2", With(Tone(440, 48000, 1.5), {"-ac", "2", "-c:a", "mp2"}),
-     BASS_StreamCreateFile, 48000, 2, false, Length::kEstimate},
-    {"Mp1Stereo",
-     "mp1-mpeg1-44k.mp1",
-     {},
-     BASS_StreamCreateFile,
-     44100,
-     2,
-     false,
-     Length::kEstimate},
+     With(Tone(440, 22050, 1.5), {"-c:a", "libmp3lame", "-write_xing", "0"}), 22050, 1, false,
+     Length::kNear, LengthKind::Estimated},
+    {"Mp3BigCover", "cover.mp3", kBigCover, 44100, 1, false, Length::kNear, LengthKind::Exact},
+    {"Mp2", "a.mp2", With(Tone(440, 48000, 1.5), {"-ac", "2", "-c:a", "mp2"}), 48000, 2, false,
+     Length::kNear, LengthKind::Estimated},
+    {"Mp1Stereo", "mp1-mpeg1-44k.mp1", {}, 44100, 2, false, Length::kNear, LengthKind::Estimated},
     {"Mp1Mono",
      "mp1-iso-fl4-mono32k.mp1",
      {},
-     BASS_StreamCreateFile,
      32000,
      1,
      false,
-     Length::kEstimate},
-    {"WavS16", "a.wav", With(Tone(440, 44100, 1.5), {"-ac", "2"}), BASS_StreamCreateFile, 44100, 2,
-     false, Length::kExact},
-    {"WavU8Mono", "u8.wav", With(Tone(440, 22050, 1), {"-c:a", "pcm_u8"}), BASS_StreamCreateFile,
-     22050, 1, true, Length::kExact},
+     Length::kNear,
+     LengthKind::Estimated},
+    {"WavS16", "a.wav", With(Tone(440, 44100, 1.5), {"-ac", "2"}), 44100, 2, false,
+     Length::kDelivered, LengthKind::Exact},
+    {"WavU8Mono", "u8.wav", With(Tone(440, 22050, 1), {"-c:a", "pcm_u8"}), 22050, 1, true,
+     Length::kDelivered, LengthKind::Exact},
     {"WavSixChannels",
      "six.wav",
      {"-f", "lavfi", "-i", kSixChannels},
-     BASS_StreamCreateFile,
      48000,
      6,
      false,
-     Length::kExact},
-    {"AiffS16", "a.aiff", With(Tone(440, 48000, 1), {"-ac", "2", "-c:a", "pcm_s16be"}),
-     BASS_StreamCreateFile, 48000, 2, false, Length::kExact},
-    {"AiffS8", "s8.aiff", With(Tone(440, 11025, 1), {"-c:a", "pcm_s8"}), BASS_StreamCreateFile,
-     11025, 1, true, Length::kExact},
-    {"Ogg", "a.ogg", With(Tone(440, 44100, 1.5), {"-ac", "2", "-c:a", "libvorbis"}),
-     BASS_StreamCreateFile, 44100, 2, false, Length::kExact},
-    {"WmaV2", "a.wma", With(Tone(440, 44100, 1.5), {"-ac", "2", "-c:a", "wmav2"}),
-     BASS_WMA_StreamCreateFile, 44100, 2, false, Length::kEstimate},
-    {"WmaPro",
-     "wma-pro-cd-ecd.wma",
-     {},
-     BASS_WMA_StreamCreateFile,
-     44100,
-     2,
-     false,
-     Length::kEstimate},
+     Length::kDelivered,
+     LengthKind::Exact},
+    {"AiffS16", "a.aiff", With(Tone(440, 48000, 1), {"-ac", "2", "-c:a", "pcm_s16be"}), 48000, 2,
+     false, Length::kDelivered, LengthKind::Exact},
+    {"AiffS8", "s8.aiff", With(Tone(440, 11025, 1), {"-c:a", "pcm_s8"}), 11025, 1, true,
+     Length::kDelivered, LengthKind::Exact},
+    {"Ogg", "a.ogg", With(Tone(440, 44100, 1.5), {"-ac", "2", "-c:a", "libvorbis"}), 44100, 2,
+     false, Length::kDelivered, LengthKind::Exact},
+    {"WmaV2", "a.wma", With(Tone(440, 44100, 1.5), {"-ac", "2", "-c:a", "wmav2"}), 44100, 2, false,
+     Length::kNear, LengthKind::Stated},
+    {"WmaPro", "wma-pro-cd-ecd.wma", {}, 44100, 2, false, Length::kNear, LengthKind::Stated},
     {"AacAdts", "a.aac", With(Tone(440, 44100, 1.5), {"-ac", "2", "-c:a", "aac", "-f", "adts"}),
-     BASS_AAC_StreamCreateFile, 44100, 2, false, Length::kEstimate},
-    {"Mp4", "a.mp4", With(Tone(440, 44100, 1.5), {"-ac", "2", "-c:a", "aac"}),
-     BASS_MP4_StreamCreateFile, 44100, 2, false, Length::kEstimate},
-    {"M4aMono", "a.m4a", With(Tone(440, 32000, 1.5), {"-c:a", "aac"}), BASS_MP4_StreamCreateFile,
-     32000, 1, false, Length::kEstimate},
-    {"Flac", "a.flac", With(Tone(440, 44100, 1.5), {"-ac", "2"}), BASS_FLAC_StreamCreateFile, 44100,
-     2, false, Length::kExact},
+     44100, 2, false, Length::kNear, LengthKind::Estimated},
+    {"Mp4", "a.mp4", With(Tone(440, 44100, 1.5), {"-ac", "2", "-c:a", "aac"}), 44100, 2, false,
+     Length::kNear, LengthKind::Stated},
+    {"M4aMono", "a.m4a", With(Tone(440, 32000, 1.5), {"-c:a", "aac"}), 32000, 1, false,
+     Length::kNear, LengthKind::Stated},
+    {"Flac", "a.flac", With(Tone(440, 44100, 1.5), {"-ac", "2"}), 44100, 2, false,
+     Length::kDelivered, LengthKind::Exact},
     {"FlacSixChannels",
      "six.flac",
      {"-f", "lavfi", "-i", kSixChannels},
-     BASS_FLAC_StreamCreateFile,
      48000,
      6,
      false,
-     Length::kExact},
-    {"Flac96k", "hi.flac", Tone(1000, 96000, 1), BASS_FLAC_StreamCreateFile, 96000, 1, false,
-     Length::kExact},
-    {"MpcSv7", "mpc-sv7-apev2.mpc", {}, BASS_MPC_StreamCreateFile, 44100, 2, false, Length::kExact},
+     Length::kDelivered,
+     LengthKind::Exact},
+    {"Flac96k", "hi.flac", Tone(1000, 96000, 1), 96000, 1, false, Length::kDelivered,
+     LengthKind::Exact},
+    {"MpcSv7", "mpc-sv7-apev2.mpc", {}, 44100, 2, false, Length::kDelivered, LengthKind::Stated},
     {"MpcSv7Short",
      "mpc-sv7-click-notags.mpc",
      {},
-     BASS_MPC_StreamCreateFile,
      44100,
      2,
      false,
-     Length::kEstimate},
-    {"ApeMono",
-     "ape-399-apev2.ape",
-     {},
-     BASS_APE_StreamCreateFile,
-     44100,
-     1,
-     false,
-     Length::kExact},
-    {"ApeStereo",
-     "ape-399-notags.ape",
-     {},
-     BASS_APE_StreamCreateFile,
-     44100,
-     2,
-     false,
-     Length::kExact},
+     Length::kNear,
+     LengthKind::Stated},
+    {"ApeMono", "ape-399-apev2.ape", {}, 44100, 1, false, Length::kDelivered, LengthKind::Exact},
+    {"ApeStereo", "ape-399-notags.ape", {}, 44100, 2, false, Length::kDelivered, LengthKind::Exact},
 };
 
 void PrintTo(const SourceCase& c, std::ostream* os) {
@@ -160,35 +163,40 @@ TEST_P(DecodeSourceTest, DeliversFfmpegsPcmWithFormatAndLength) {
   const std::string expected = test::FfmpegPcm(path, c.eightBit ? "u8" : "s16le");
   ASSERT_FALSE(expected.empty()) << "ffmpeg decodes nothing from " << path;
 
-  const HSTREAM stream = c.open(false, path.c_str(), 0, 0, kStreamDecode);
-  ASSERT_NE(stream, 0U) << path;
-  ChannelInfo info;
-  ASSERT_TRUE(BASS_ChannelGetInfo(stream, &info));
-  EXPECT_EQ(info.freq, c.rate);
-  EXPECT_EQ(info.chans, c.chans);
-  EXPECT_EQ(info.flags, c.eightBit ? kSample8Bits : 0U);
-  std::uint32_t rate = 0;
-  float volume = 0;
-  ASSERT_TRUE(BASS_ChannelGetAttributes(stream, &rate, &volume, nullptr));
-  EXPECT_EQ(rate, c.rate);
-  EXPECT_EQ(BASS_ChannelGetPosition(stream), 0U);
-  const std::uint64_t length = BASS_ChannelGetLength(stream);
+  OpenedStream opened = DecodeStream::Open(path);
+  ASSERT_TRUE(opened.stream) << path;
+  EXPECT_EQ(opened.failure, OpenFailure::None);
+  DecodeStream& stream = *opened.stream;
+  EXPECT_EQ(stream.rate(), c.rate);
+  EXPECT_EQ(stream.channels(), c.chans);
+  EXPECT_EQ(stream.eightBit(), c.eightBit);
+  EXPECT_EQ(stream.bitsPerSample(), c.eightBit ? 8U : 16U);
+  EXPECT_EQ(stream.position(), 0U);
+  EXPECT_EQ(stream.lengthKind(), c.kind);
+  const std::uint64_t length = stream.length();
 
   const test::Pulled pulled = PullAll(stream);
   EXPECT_TRUE(pulled.ok) << "a short block before the end";
   EXPECT_EQ(pulled.bytes.size(), expected.size());
   EXPECT_TRUE(pulled.bytes == expected) << "decoded bytes differ from ffmpeg's";
-  EXPECT_EQ(BASS_ChannelGetPosition(stream), pulled.bytes.size());
-  EXPECT_EQ(BASS_ChannelIsActive(stream), 0U);
-  EXPECT_FALSE(BASS_ChannelFailed(stream));
-  if (c.length == Length::kExact) {
+  EXPECT_EQ(stream.position(), pulled.bytes.size());
+  EXPECT_FALSE(stream.active());
+  EXPECT_FALSE(stream.failed());
+  if (c.length == Length::kDelivered) {
     EXPECT_EQ(length, pulled.bytes.size());
   } else {
     EXPECT_NEAR(static_cast<double>(length), static_cast<double>(pulled.bytes.size()),
                 0.1 * static_cast<double>(pulled.bytes.size()));
   }
-  EXPECT_EQ(BASS_ChannelGetData(stream, nullptr, 0), 0);
-  EXPECT_TRUE(BASS_StreamFree(stream));
+  if (c.kind == LengthKind::Exact) {
+    // A whole source meets its exact count within milliseconds.
+    const double bytesPerSecond =
+        static_cast<double>(c.rate * c.chans * stream.bitsPerSample() / 8);
+    const double accounted = static_cast<double>(pulled.bytes.size() + stream.trimmed());
+    EXPECT_LE(static_cast<double>(length), accounted + kExactSeconds * bytesPerSecond);
+  }
+  std::uint8_t none = 0;
+  EXPECT_EQ(stream.Read(&none, 0), 0U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, DecodeSourceTest, ::testing::ValuesIn(kSources),
@@ -204,24 +212,8 @@ class DecodeTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(DecodeTest, InitFindsEveryDecoder) {
-  EXPECT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
-}
-
-TEST_F(DecodeTest, EveryOpenerTakesEverySourceType) {
-  const std::string flac = MakeFlac("x.flac", Tone(440, 44100, 0.5));
-  const std::string mp3 = dir_.File("x.mp3");
-  ASSERT_TRUE(test::Ffmpeg(With(Tone(440, 44100, 0.5), {"-c:a", "libmp3lame"}), mp3));
-  for (Opener open : {BASS_StreamCreateFile, BASS_WMA_StreamCreateFile, BASS_AAC_StreamCreateFile,
-                      BASS_MP4_StreamCreateFile, BASS_FLAC_StreamCreateFile,
-                      BASS_MPC_StreamCreateFile, BASS_APE_StreamCreateFile}) {
-    for (const std::string& path : {flac, mp3, TestData("ape-399-apev2.ape")}) {
-      const HSTREAM stream = open(false, path.c_str(), 0, 0, kStreamDecode);
-      ASSERT_NE(stream, 0U) << path;
-      EXPECT_EQ(PullAll(stream).bytes, test::FfmpegPcm(path, "s16le")) << path;
-      BASS_StreamFree(stream);
-    }
-  }
+TEST_F(DecodeTest, AudioLibrariesAreUsable) {
+  EXPECT_TRUE(AudioLibrariesUsable());
 }
 
 TEST_F(DecodeTest, OpensPathsWithUnusualCharactersAsGiven) {
@@ -235,88 +227,112 @@ TEST_F(DecodeTest, OpensPathsWithUnusualCharactersAsGiven) {
   for (const char* name : kNames) {
     const std::string path = (odd / name).string();
     std::filesystem::copy_file(source, path);
-    const HSTREAM stream = BASS_FLAC_StreamCreateFile(false, path.c_str(), 0, 0, kStreamDecode);
-    ASSERT_NE(stream, 0U) << path;
-    EXPECT_EQ(PullAll(stream).bytes, expected) << path;
-    BASS_StreamFree(stream);
+    OpenedStream opened = DecodeStream::Open(path);
+    ASSERT_TRUE(opened.stream) << path;
+    EXPECT_EQ(PullAll(*opened.stream).bytes, expected) << path;
   }
   // A relative name whose first part looks like a protocol.
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(odd);
-  const HSTREAM relative = BASS_StreamCreateFile(false, "http:not-a-url.flac", 0, 0, kStreamDecode);
+  OpenedStream relative = DecodeStream::Open("http:not-a-url.flac");
   std::filesystem::current_path(before);
-  ASSERT_NE(relative, 0U);
-  EXPECT_EQ(PullAll(relative).bytes, expected);
-  BASS_StreamFree(relative);
+  ASSERT_TRUE(relative.stream);
+  EXPECT_EQ(PullAll(*relative.stream).bytes, expected);
 }
 
 TEST_F(DecodeTest, LeftoversCarryAcrossUnevenBlockSizes) {
   const std::string path = MakeFlac("six.flac", {"-f", "lavfi", "-i", kSixChannels});
   const std::string expected = test::FfmpegPcm(path, "s16le");
-  const HSTREAM stream = BASS_FLAC_StreamCreateFile(false, path.c_str(), 0, 0, kStreamDecode);
-  ASSERT_NE(stream, 0U);
-  const std::uint32_t kSizes[] = {1, 3, 7, 4095, 10000, 65536, 11};
+  OpenedStream opened = DecodeStream::Open(path);
+  ASSERT_TRUE(opened.stream);
+  DecodeStream& stream = *opened.stream;
+  const std::size_t kSizes[] = {1, 3, 7, 4095, 10000, 65536, 11};
   std::string got;
   std::string block(65536, '\0');
-  for (std::size_t i = 0; BASS_ChannelIsActive(stream) != 0 && i < 100000; ++i) {
-    const std::uint32_t size = kSizes[i % std::size(kSizes)];
-    const std::int32_t n = BASS_ChannelGetData(stream, block.data(), size);
-    ASSERT_GE(n, 0);
-    if (static_cast<std::uint32_t>(n) < size) {
-      EXPECT_EQ(BASS_ChannelIsActive(stream), 0U);
+  auto* out = reinterpret_cast<std::uint8_t*>(block.data());
+  for (std::size_t i = 0; stream.active() && i < 100000; ++i) {
+    const std::size_t size = kSizes[i % std::size(kSizes)];
+    const std::size_t n = stream.Read(out, size);
+    if (n < size) {
+      EXPECT_FALSE(stream.active());
     }
-    got.append(block.data(), static_cast<std::size_t>(n));
-    EXPECT_EQ(BASS_ChannelGetPosition(stream), got.size());
+    got.append(block.data(), n);
+    EXPECT_EQ(stream.position(), got.size());
   }
   EXPECT_TRUE(got == expected);
-  EXPECT_EQ(BASS_ChannelGetData(stream, block.data(), 100), 0);
-  BASS_StreamFree(stream);
+  EXPECT_EQ(stream.Read(out, 100), 0U);
 }
 
 TEST_F(DecodeTest, EmptyWavIsAStreamWithoutData) {
   const std::string path = dir_.File("empty.wav");
   ASSERT_TRUE(test::Ffmpeg(With(Tone(440, 44100, 1), {"-t", "0"}), path));
-  const HSTREAM stream = BASS_StreamCreateFile(false, path.c_str(), 0, 0, kStreamDecode);
-  ASSERT_NE(stream, 0U);
-  EXPECT_EQ(BASS_ChannelIsActive(stream), 0U);
-  EXPECT_EQ(PullAll(stream).bytes.size(), 0U);
-  EXPECT_FALSE(BASS_ChannelFailed(stream));
-  BASS_StreamFree(stream);
+  OpenedStream opened = DecodeStream::Open(path);
+  ASSERT_TRUE(opened.stream);
+  EXPECT_FALSE(opened.stream->active());
+  EXPECT_EQ(PullAll(*opened.stream).bytes.size(), 0U);
+  EXPECT_FALSE(opened.stream->failed());
 }
 
-TEST_F(DecodeTest, InvalidHandlesAndArgumentsAreRefused) {
-  char buffer[16];
-  ChannelInfo info;
-  EXPECT_EQ(BASS_ChannelIsActive(0), 0U);
-  EXPECT_EQ(BASS_ChannelGetData(0, buffer, sizeof buffer), -1);
-  EXPECT_FALSE(BASS_ChannelGetInfo(0, &info));
-  EXPECT_FALSE(BASS_StreamFree(0));
-  EXPECT_EQ(BASS_StreamCreateFile(false, dir_.File("missing.mp3").c_str(), 0, 0, kStreamDecode),
-            0U);
-  EXPECT_EQ(BASS_StreamCreateFile(false, nullptr, 0, 0, kStreamDecode), 0U);
-
-  const std::string path = MakeFlac("x.flac", Tone(440, 8000, 0.2));
-  EXPECT_EQ(BASS_FLAC_StreamCreateFile(false, path.c_str(), 0, 0, 0), 0U) << "not decode-only";
-  EXPECT_EQ(BASS_FLAC_StreamCreateFile(true, path.c_str(), 0, 0, kStreamDecode), 0U);
-  const HSTREAM stream = BASS_FLAC_StreamCreateFile(false, path.c_str(), 0, 0, kStreamDecode);
-  ASSERT_NE(stream, 0U);
-  EXPECT_FALSE(BASS_ChannelGetInfo(stream, nullptr));
-  EXPECT_EQ(BASS_ChannelGetData(stream, nullptr, 10), -1);
-  EXPECT_TRUE(BASS_StreamFree(stream));
-  EXPECT_EQ(BASS_ChannelGetData(stream, buffer, sizeof buffer), -1) << "freed handle";
-  EXPECT_FALSE(BASS_StreamFree(stream));
+// A WAV cut short by a copy that stopped keeps its header's count: what it was meant to hold.
+TEST_F(DecodeTest, ACutWavStatesTheLengthOfItsHeader) {
+  const std::string path = dir_.File("cut.wav");
+  const test::Bytes whole = test::MakeWav({1, 8000, 8, 2.0}, false);
+  ASSERT_EQ(whole.size(), 44U + 16000U);
+  ASSERT_TRUE(test::WriteFile(path, test::Bytes(whole.begin(), whole.begin() + 44 + 12000)));
+  OpenedStream opened = DecodeStream::Open(path);
+  ASSERT_TRUE(opened.stream);
+  EXPECT_EQ(opened.stream->length(), 16000U);
+  EXPECT_EQ(opened.stream->lengthKind(), LengthKind::Exact);
+  EXPECT_EQ(PullAll(*opened.stream).bytes.size(), 12000U);
+  // Streamed WAV states no length: estimated from the size, as FFmpeg does.
+  ASSERT_TRUE(test::WriteFile(path, test::MakeWav({1, 8000, 8, 2.0}, true)));
+  opened = DecodeStream::Open(path);
+  ASSERT_TRUE(opened.stream);
+  EXPECT_EQ(opened.stream->lengthKind(), LengthKind::Estimated);
 }
 
-TEST_F(DecodeTest, FreeReleasesEveryStream) {
+// What is no sound is refused with the reason, at once (a FIFO does not block the open).
+TEST_F(DecodeTest, WhatHoldsNoSoundIsRefusedWithItsReason) {
+  ASSERT_TRUE(test::WriteFile(dir_.File("passwd.mp3"), test::ReadText("/etc/passwd")));
+  ASSERT_TRUE(test::WriteFile(dir_.File("text.wav"), "RIFF? nein, nur Text\n"));
+  ASSERT_TRUE(test::WriteFile(dir_.File("text.flac"), std::string(50000, 'x')));
+  ASSERT_TRUE(test::Ffmpeg(
+      {"-f", "lavfi", "-i", "color=s=64x64", "-frames:v", "1", "-c:v", "png", "-f", "image2"},
+      dir_.File("picture.mp3")));
+  ASSERT_EQ(::mkfifo(dir_.File("pipe.mp3").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir_.File("folder.flac"));
+  const std::pair<std::string, OpenFailure> kCases[] = {
+      {"/etc/passwd", OpenFailure::NotAudio},
+      {dir_.File("passwd.mp3"), OpenFailure::NotAudio},
+      {dir_.File("text.wav"), OpenFailure::NotAudio},
+      {dir_.File("text.flac"), OpenFailure::NotAudio},
+      {dir_.File("picture.mp3"), OpenFailure::NotAudio},
+      {dir_.File("missing.mp3"), OpenFailure::Unreadable},
+      {dir_.File("pipe.mp3"), OpenFailure::Unreadable},
+      {dir_.File("folder.flac"), OpenFailure::Unreadable},
+      {"", OpenFailure::Unreadable},
+  };
+  for (const auto& [path, failure] : kCases) {
+    const OpenedStream opened = DecodeStream::Open(path);
+    EXPECT_FALSE(opened.stream) << path;
+    EXPECT_EQ(opened.failure, failure) << path;
+  }
+}
+
+TEST_F(DecodeTest, StreamsOnOneFileAreIndependentAndReleaseItWhenGone) {
   const std::string path = MakeFlac("x.flac", Tone(440, 8000, 0.2));
-  const HSTREAM a = BASS_FLAC_StreamCreateFile(false, path.c_str(), 0, 0, kStreamDecode);
-  const HSTREAM b = BASS_FLAC_StreamCreateFile(false, path.c_str(), 0, 0, kStreamDecode);
-  ASSERT_NE(a, 0U);
-  ASSERT_NE(b, 0U);
-  EXPECT_NE(a, b);
-  EXPECT_TRUE(BASS_Free());
-  EXPECT_EQ(BASS_ChannelIsActive(a), 0U);
-  EXPECT_FALSE(BASS_StreamFree(b));
+  const std::string expected = test::FfmpegPcm(path, "s16le");
+  const int fdsBefore = test::OpenFdCount();
+  {
+    OpenedStream a = DecodeStream::Open(path);
+    OpenedStream b = DecodeStream::Open(path);
+    ASSERT_TRUE(a.stream && b.stream);
+    std::uint8_t block[100];
+    ASSERT_EQ(a.stream->Read(block, sizeof block), sizeof block);
+    EXPECT_EQ(PullAll(*b.stream).bytes, expected) << "b does not move with a";
+    EXPECT_EQ(a.stream->position(), sizeof block);
+  }
+  EXPECT_EQ(test::OpenFdCount(), fdsBefore);
 }
 
 // Damage: a read or decode error that ends the stream is a failure; a damaged stretch the
@@ -360,15 +376,14 @@ TEST_P(DamagedSourceTest, FailsOnlyWhenTheDamageEndsTheStream) {
   }
   test::WriteFile(path, bytes);
 
-  const HSTREAM stream = BASS_StreamCreateFile(false, path.c_str(), 0, 0, kStreamDecode);
-  ASSERT_NE(stream, 0U);
-  const test::Pulled pulled = PullAll(stream);
-  EXPECT_EQ(BASS_ChannelIsActive(stream), 0U);
-  EXPECT_EQ(BASS_ChannelFailed(stream), c.failed);
+  OpenedStream opened = DecodeStream::Open(path);
+  ASSERT_TRUE(opened.stream);
+  const test::Pulled pulled = PullAll(*opened.stream);
+  EXPECT_FALSE(opened.stream->active());
+  EXPECT_EQ(opened.stream->failed(), c.failed);
   if (!c.failed) {
     EXPECT_GT(pulled.bytes.size(), whole.size() * 8 / 10);
   }
-  BASS_StreamFree(stream);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, DamagedSourceTest, ::testing::ValuesIn(kDamage),
@@ -376,15 +391,17 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedSourceTest, ::testing::ValuesIn(kDamage)
 
 class BrokenFixtureTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(BrokenFixtureTest, GivesNoHandleOrAFailedEnd) {
+TEST_P(BrokenFixtureTest, GivesNoStreamOrAFailedEnd) {
   const std::string path = TestData(GetParam());
   ASSERT_TRUE(std::filesystem::exists(path)) << path;
-  const HSTREAM stream = BASS_StreamCreateFile(false, path.c_str(), 0, 0, kStreamDecode);
-  if (stream == 0) return;
-  PullAll(stream);
-  EXPECT_EQ(BASS_ChannelIsActive(stream), 0U);
-  EXPECT_TRUE(BASS_ChannelFailed(stream));
-  BASS_StreamFree(stream);
+  OpenedStream opened = DecodeStream::Open(path);
+  if (!opened.stream) {
+    EXPECT_NE(opened.failure, OpenFailure::None);
+    return;
+  }
+  PullAll(*opened.stream);
+  EXPECT_FALSE(opened.stream->active());
+  EXPECT_TRUE(opened.stream->failed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BrokenFixtureTest,
@@ -403,4 +420,4 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, BrokenFixtureTest,
                          });
 
 }  // namespace
-}  // namespace sonvia::bass
+}  // namespace sonvia

@@ -126,7 +126,7 @@ TEST(Mp3Arguments, EmptyTagsStillGiveTheirOptionsWithEmptyQuotedValues) {
 }
 
 TEST(Mp3Arguments, TagTextsReachTheEncoderUnchangedAsOneArgumentEach) {
-  const TagTexts tags{"AC\"DC", "C:\\dir\\", "Grüße", "-x", "", " "};
+  const TagTexts tags{"AC\"DC", "C:\\dir\\", "Grüße", "-x", "", "7/12"};
   const std::vector<std::string> split =
       SplitCommandLine(JoinCommandLine(Mp3Arguments(Mp3Options{}, tags, "/o/ä \"q\".mp3")));
   ASSERT_EQ(split.size(), 22u);
@@ -135,8 +135,38 @@ TEST(Mp3Arguments, TagTextsReachTheEncoderUnchangedAsOneArgumentEach) {
   EXPECT_EQ(split[13], "Grüße");
   EXPECT_EQ(split[15], "-x");
   EXPECT_EQ(split[17], "");
-  EXPECT_EQ(split[19], " ");
+  EXPECT_EQ(split[19], "7/12");
   EXPECT_EQ(split[21], "/o/ä \"q\".mp3");
+}
+
+// ID3v2.3 takes a four-digit year; a track numbered 0, or not at all, is none.
+TEST(EncoderTags, LameGetsTheYearOfAFullDateAndNoTrackZero) {
+  const std::pair<const char*, const char*> tracks[] = {
+      {"3", "3"}, {"03", "03"}, {"3/12", "3/12"}, {" 7", " 7"}, {"0", ""},
+      {"", ""},   {" ", ""},    {"x", ""},        {"-1", ""},   {"0/12", ""}};
+  for (const auto& [cell, argument] : tracks)
+    EXPECT_EQ(TrackArgument(cell), argument) << cell;
+  const std::pair<const char*, const char*> years[] = {
+      {"2024-05-17", "2024"}, {"1999", "1999"}, {"ca. 1990", "ca. 1990"}, {"20", "20"}};
+  for (const auto& [cell, argument] : years)
+    EXPECT_EQ(YearArgument(cell), argument) << cell;
+
+  const TagTexts tags{"A", "T", "L", "G", "2024-05-17", "0"};
+  const auto after = [](const std::vector<std::string>& args, const std::string& option) {
+    const auto it = std::find(args.begin(), args.end(), option);
+    return it == args.end() || it + 1 == args.end() ? std::string("?") : *(it + 1);
+  };
+  const std::vector<std::string> lame = Render(Mp3Arguments(Mp3Options{}, tags, "o.mp3"));
+  EXPECT_EQ(after(lame, "--ty"), "«2024»");
+  EXPECT_EQ(after(lame, "--tn"), "«»");
+  const std::vector<std::string> ogg = Render(OggArguments(OggOptions{}, tags, "o.ogg"));
+  EXPECT_EQ(after(ogg, "-d"), "«2024-05-17»");
+  EXPECT_EQ(after(ogg, "-N"), "«»");
+  AacOptions mp4;
+  mp4.outFormatIndex = 2;
+  const std::vector<std::string> faac = Render(AacArguments(mp4, tags, "o.m4a"));
+  EXPECT_EQ(after(faac, "--year"), "«2024-05-17»");
+  EXPECT_EQ(after(faac, "--track"), "«»");
 }
 
 const std::vector<std::string> kOggTags{"-t", "«Title»", "-a", "«Artist»", "-l", "«Album»",

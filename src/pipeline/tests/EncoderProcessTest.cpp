@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -8,21 +11,46 @@
 #include <filesystem>
 #include <optional>
 
-#include "AudioLibrary.h"
 #include "CommandLine.h"
+#include "DecodeStream.h"
+#include "EncoderProcess.h"
 #include "FfmpegTools.h"
 #include "Files.h"
 #include "PipelineTestSupport.h"
 #include "ProgramLookup.h"
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "UniqueFd.h"
 #include "WavHeader.h"
 
-namespace sonvia::bass {
+namespace sonvia {
 namespace {
 
 using test::ReadText;
 using test::TempDir;
+
+// What a conversion does: every block pulled from the stream goes to the encoder.
+struct Fed {
+  std::string bytes;    // what the stream delivered
+  bool written = true;  // every write went through
+};
+
+Fed Feed(DecodeStream& stream, EncoderProcess& encoder, std::size_t blockSize = 10000) {
+  Fed fed;
+  std::string block(blockSize, '\0');
+  auto* data = reinterpret_cast<std::uint8_t*>(block.data());
+  while (stream.active()) {
+    const std::size_t n = stream.Read(data, blockSize);
+    fed.bytes.append(block.data(), n);
+    if (n > 0 && !encoder.Write(data, n)) fed.written = false;
+  }
+  return fed;
+}
+
+PcmFormat FormatOf(const DecodeStream& stream) {
+  return {static_cast<std::uint16_t>(stream.channels()), stream.rate(),
+          static_cast<std::uint16_t>(stream.bitsPerSample())};
+}
 
 std::uint32_t Le32(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
@@ -54,7 +82,6 @@ class EncoderProcessTest : public ::testing::Test {
     ::setenv("PATH", oldPath_.c_str(), 1);
     ::unsetenv("STUB_DIR");
     ::unsetenv("STUB_EXIT");
-    BASS_Free();
   }
 
   void WriteStub(const std::string& name, const std::string& body) {
@@ -63,10 +90,10 @@ class EncoderProcessTest : public ::testing::Test {
     ::chmod(path.c_str(), 0755);
   }
 
-  HSTREAM Open() {
-    const HSTREAM stream = BASS_StreamCreateFile(false, source_.c_str(), 0, 0, kStreamDecode);
-    EXPECT_NE(stream, 0U);
-    return stream;
+  std::unique_ptr<DecodeStream> Open(const std::string& path = {}) {
+    OpenedStream opened = DecodeStream::Open(path.empty() ? source_ : path);
+    EXPECT_TRUE(opened.stream);
+    return std::move(opened.stream);
   }
 
   TempDir bin_;
@@ -76,20 +103,23 @@ class EncoderProcessTest : public ::testing::Test {
 };
 
 TEST_F(EncoderProcessTest, FeedsHeaderAndEveryPulledBlockToTheProgram) {
-  const HSTREAM stream = Open();
+  const auto stream = Open();
+  ASSERT_TRUE(stream);
   const char* locale = std::getenv("LC_ALL");
   const std::optional<std::string> oldLocale =
       locale != nullptr ? std::optional<std::string>(locale) : std::nullopt;
   ::setenv("LC_ALL", "C", 1);
   const std::string line = R"(stubenc -V 2 "two words" "say \"hi\"" C:\dir\ "back\\" äöü)";
-  ASSERT_NE(BASS_Encode_Start(stream, line.c_str(), 0, nullptr, nullptr), 0U);
+  const auto encoder = EncoderProcess::Start(line, FormatOf(*stream));
   if (oldLocale) {
     ::setenv("LC_ALL", oldLocale->c_str(), 1);
   } else {
     ::unsetenv("LC_ALL");
   }
-  const test::Pulled pulled = test::PullAll(stream);
-  ASSERT_TRUE(BASS_Encode_Stop(stream));
+  ASSERT_TRUE(encoder);
+  const Fed pulled = Feed(*stream, *encoder);
+  EXPECT_TRUE(pulled.written);
+  ASSERT_TRUE(encoder->Stop());
 
   std::string expectedArgs;
   const std::vector<std::string> split = SplitCommandLine(line);
@@ -105,8 +135,6 @@ TEST_F(EncoderProcessTest, FeedsHeaderAndEveryPulledBlockToTheProgram) {
   EXPECT_EQ(Le32(input, 4), 0xFFFFFFFFU);
   EXPECT_EQ(Le32(input, 40), 0xFFFFFFFFU);
   EXPECT_TRUE(input.substr(44) == pulled.bytes);
-  EXPECT_FALSE(BASS_Encode_Stop(stream)) << "no encoder left";
-  BASS_StreamFree(stream);
 }
 
 TEST_F(EncoderProcessTest, HeaderCarriesTheStreamsFormat) {
@@ -114,60 +142,68 @@ TEST_F(EncoderProcessTest, HeaderCarriesTheStreamsFormat) {
   ASSERT_TRUE(test::Ffmpeg(
       {"-f", "lavfi", "-i", "sine=sample_rate=11025:duration=0.2", "-ac", "2", "-c:a", "pcm_u8"},
       u8));
-  const HSTREAM stream = BASS_StreamCreateFile(false, u8.c_str(), 0, 0, kStreamDecode);
-  ASSERT_NE(stream, 0U);
-  ASSERT_NE(BASS_Encode_Start(stream, "stubenc", 0, nullptr, nullptr), 0U);
-  test::PullAll(stream);
-  ASSERT_TRUE(BASS_Encode_Stop(stream));
+  const auto stream = Open(u8);
+  ASSERT_TRUE(stream);
+  const auto encoder = EncoderProcess::Start("stubenc", FormatOf(*stream));
+  ASSERT_TRUE(encoder);
+  Feed(*stream, *encoder);
+  ASSERT_TRUE(encoder->Stop());
   const auto header = MakeWavHeader(2, 11025, 8, 0xFFFFFFFF, 0xFFFFFFFF);
   EXPECT_EQ(ReadText(out_.File("stdin")).substr(0, 44), std::string(header.begin(), header.end()));
-  BASS_StreamFree(stream);
 }
 
 TEST_F(EncoderProcessTest, ExeSuffixIsDroppedWhenOnlyThePlainNameExists) {
-  const HSTREAM stream = Open();
-  ASSERT_NE(BASS_Encode_Start(stream, "stubenc.exe -x", 0, nullptr, nullptr), 0U);
-  test::PullAll(stream);
-  EXPECT_TRUE(BASS_Encode_Stop(stream));
+  const auto stream = Open();
+  ASSERT_TRUE(stream);
+  const auto encoder = EncoderProcess::Start("stubenc.exe -x", FormatOf(*stream));
+  ASSERT_TRUE(encoder);
+  Feed(*stream, *encoder);
+  EXPECT_TRUE(encoder->Stop());
   EXPECT_EQ(ReadText(out_.File("args")), "-x\n");
-  BASS_StreamFree(stream);
 }
 
 TEST_F(EncoderProcessTest, MissingProgramStartsNothing) {
-  const HSTREAM stream = Open();
-  EXPECT_EQ(BASS_Encode_Start(stream, "no-such-encoder-xyz -q", 0, nullptr, nullptr), 0U);
-  EXPECT_EQ(BASS_Encode_Start(stream, "", 0, nullptr, nullptr), 0U);
-  EXPECT_EQ(BASS_Encode_Start(0, "stubenc", 0, nullptr, nullptr), 0U);
-  EXPECT_FALSE(BASS_Encode_Stop(stream));
-  BASS_StreamFree(stream);
+  const PcmFormat format{2, 44100, 16};
+  EXPECT_FALSE(EncoderProcess::Start("no-such-encoder-xyz -q", format));
+  EXPECT_FALSE(EncoderProcess::Start("", format));
+  const UniqueFd copy(::dup(0));
+  EXPECT_FALSE(EncoderProcess::Start("stubenc", format, {copy.Get(), 2})) << "onto stderr";
+  int status = 0;
+  EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "a child was started";
 }
 
 TEST_F(EncoderProcessTest, NonZeroExitMakesStopFail) {
   ::setenv("STUB_EXIT", "1", 1);
-  const HSTREAM stream = Open();
-  ASSERT_NE(BASS_Encode_Start(stream, "stubenc", 0, nullptr, nullptr), 0U);
-  test::PullAll(stream);
-  EXPECT_FALSE(BASS_Encode_Stop(stream));
-  BASS_StreamFree(stream);
+  const auto stream = Open();
+  ASSERT_TRUE(stream);
+  const auto encoder = EncoderProcess::Start("stubenc", FormatOf(*stream));
+  ASSERT_TRUE(encoder);
+  Feed(*stream, *encoder);
+  EXPECT_FALSE(encoder->Stop());
+  EXPECT_EQ(encoder->endSignal(), 0);
 }
 
 TEST_F(EncoderProcessTest, EncoderThatStopsReadingMakesStopFailWithoutKillingUs) {
-  const HSTREAM stream = Open();  // 88200 bytes, more than a pipe holds
-  ASSERT_NE(BASS_Encode_Start(stream, "quitter", 0, nullptr, nullptr), 0U);
-  const test::Pulled pulled = test::PullAll(stream);
-  EXPECT_EQ(pulled.bytes.size(), 88200U) << "the stream goes on when the encoder is gone";
-  EXPECT_FALSE(BASS_Encode_Stop(stream));
-  BASS_StreamFree(stream);
+  const auto stream = Open();  // 88200 bytes, more than a pipe holds
+  ASSERT_TRUE(stream);
+  const auto encoder = EncoderProcess::Start("quitter", FormatOf(*stream));
+  ASSERT_TRUE(encoder);
+  const Fed fed = Feed(*stream, *encoder);
+  EXPECT_EQ(fed.bytes.size(), 88200U) << "the stream goes on when the encoder is gone";
+  EXPECT_FALSE(fed.written);
+  EXPECT_TRUE(encoder->failed());
+  EXPECT_FALSE(encoder->Stop());
 }
 
-TEST_F(EncoderProcessTest, FreeingTheStreamReapsTheEncoderAndClosesThePipe) {
+TEST_F(EncoderProcessTest, AnEncoderGoneWithoutStopIsReapedAndItsPipeClosed) {
   const int fdsBefore = test::OpenFdCount();
   for (int i = 0; i < 3; ++i) {
-    const HSTREAM stream = Open();
-    ASSERT_NE(BASS_Encode_Start(stream, "stubenc", 0, nullptr, nullptr), 0U);
-    char block[1000];
-    BASS_ChannelGetData(stream, block, sizeof block);
-    EXPECT_TRUE(BASS_StreamFree(stream));
+    const auto stream = Open();
+    ASSERT_TRUE(stream);
+    const auto encoder = EncoderProcess::Start("stubenc", FormatOf(*stream));
+    ASSERT_TRUE(encoder);
+    std::uint8_t block[1000];
+    encoder->Write(block, stream->Read(block, sizeof block));
   }
   EXPECT_EQ(test::OpenFdCount(), fdsBefore);
   int status = 0;
@@ -193,6 +229,61 @@ TEST_F(EncoderProcessTest, ProgramBesideTheExecutableComesBeforePath) {
   EXPECT_FALSE(ExecutableFolder().empty());
 }
 
+// Descriptors left open by whoever started us never reach an encoder; the one handed to it on
+// purpose does, under the number asked for.
+TEST_F(EncoderProcessTest, OnlyTheHandedDescriptorReachesTheEncoder) {
+  WriteStub("fdlist", "ls -l /proc/$$/fd > \"$STUB_DIR/fds\"\ncat > /dev/null\n");
+  const std::string leakedPath = out_.File("leaked.txt");
+  const std::string handedPath = out_.File("handed.txt");
+  ASSERT_TRUE(test::WriteFile(leakedPath, "") && test::WriteFile(handedPath, ""));
+  const UniqueFd leaked(::open(leakedPath.c_str(), O_RDONLY));  // no O_CLOEXEC
+  const UniqueFd leakedHigh(::fcntl(leaked.Get(), F_DUPFD, 57));
+  const UniqueFd handed(::open(handedPath.c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(leaked.Valid() && leakedHigh.Valid() && handed.Valid());
+  for (const int childFd : {-1, 3, 9}) {
+    SCOPED_TRACE(childFd);
+    const auto stream = Open();
+    ASSERT_TRUE(stream);
+    const HandedFd give = childFd < 0 ? HandedFd{} : HandedFd{handed.Get(), childFd};
+    const auto encoder = EncoderProcess::Start("fdlist", FormatOf(*stream), give);
+    ASSERT_TRUE(encoder);
+    EXPECT_TRUE(Feed(*stream, *encoder).written);
+    ASSERT_TRUE(encoder->Stop());
+    const std::string fds = ReadText(out_.File("fds"));
+    EXPECT_EQ(fds.find(leakedPath), std::string::npos) << fds;
+    EXPECT_EQ(fds.find(handedPath) != std::string::npos, childFd >= 0) << fds;
+    if (childFd >= 0) {
+      EXPECT_NE(fds.find(" " + std::to_string(childFd) + " -> " + handedPath), std::string::npos)
+          << fds;
+    }
+  }
+}
+
+// An encoder whose output reaches the file size limit ends with SIGXFSZ (we ignore it; the
+// encoder must not), so that the reason is known.
+TEST_F(EncoderProcessTest, AnEncoderStoppedByTheFileSizeLimitTellsSo) {
+  WriteStub("bigwriter",
+            "exec dd if=/dev/zero of=\"$STUB_DIR/big\" bs=1000 count=100 2>/dev/null\n");
+  const auto stream = Open();
+  ASSERT_TRUE(stream);
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit before{};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  rlimit limit = before;
+  limit.rlim_cur = 20000;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const auto encoder = EncoderProcess::Start("bigwriter", FormatOf(*stream));
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  ASSERT_TRUE(encoder);
+  Feed(*stream, *encoder);
+  EXPECT_FALSE(encoder->Stop());
+  EXPECT_EQ(encoder->endSignal(), SIGXFSZ);
+}
+
 struct RealEncoder {
   const char* name;
   const char* commandLine;  // %s: the output file
@@ -212,11 +303,12 @@ TEST_P(RealEncoderTest, WritesAFileOfTheSourcesLength) {
   const std::string out = out_.File(c.output);
   char line[1024];
   std::snprintf(line, sizeof line, c.commandLine, out.c_str());
-  const HSTREAM stream = Open();
-  ASSERT_NE(BASS_Encode_Start(stream, line, 0, nullptr, nullptr), 0U) << line;
-  test::PullAll(stream);
-  ASSERT_TRUE(BASS_Encode_Stop(stream));
-  BASS_StreamFree(stream);
+  const auto stream = Open();
+  ASSERT_TRUE(stream);
+  const auto encoder = EncoderProcess::Start(line, FormatOf(*stream));
+  ASSERT_TRUE(encoder) << line;
+  EXPECT_TRUE(Feed(*stream, *encoder).written);
+  ASSERT_TRUE(encoder->Stop());
   const std::string probe =
       test::RunProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,duration",
                                    "-of", "default=nw=1", out})
@@ -234,4 +326,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
-}  // namespace sonvia::bass
+}  // namespace sonvia

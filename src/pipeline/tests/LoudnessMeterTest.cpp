@@ -166,7 +166,7 @@ TEST(LoudnessMeter, RefusesUnusableStreams) {
 
 // What a file measures through the decoder, as a conversion feeds its writer.
 std::optional<LoudnessMeter> MeterOfFile(const std::string& path) {
-  auto stream = DecodeStream::Open(path);
+  const auto stream = DecodeStream::Open(path).stream;
   if (!stream) return std::nullopt;
   auto meter =
       LoudnessMeter::Create(static_cast<int>(stream->rate()), static_cast<int>(stream->channels()),

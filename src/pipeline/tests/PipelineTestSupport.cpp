@@ -9,20 +9,14 @@ std::string TestData(const std::string& name) {
   return std::string(SONVIA_TESTDATA_DIR) + "/pipeline/" + name;
 }
 
-Pulled PullAll(bass::HSTREAM stream, std::uint32_t blockSize) {
+Pulled PullAll(DecodeStream& stream, std::size_t blockSize) {
   Pulled pulled;
   std::string block(blockSize, '\0');
   // Bounded so that a stream that never ends fails the test instead of hanging it.
-  for (int i = 0; i < 1000000 && bass::BASS_ChannelIsActive(stream) != 0; ++i) {
-    const std::int32_t n = bass::BASS_ChannelGetData(stream, block.data(), blockSize);
-    if (n < 0) {
-      pulled.ok = false;
-      break;
-    }
-    pulled.bytes.append(block.data(), static_cast<std::size_t>(n));
-    if (static_cast<std::uint32_t>(n) < blockSize && bass::BASS_ChannelIsActive(stream) != 0) {
-      pulled.ok = false;
-    }
+  for (int i = 0; i < 1000000 && stream.active(); ++i) {
+    const std::size_t n = stream.Read(reinterpret_cast<std::uint8_t*>(block.data()), blockSize);
+    pulled.bytes.append(block.data(), n);
+    if (n < blockSize && stream.active()) pulled.ok = false;
   }
   return pulled;
 }

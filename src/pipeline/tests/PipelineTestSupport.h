@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "AudioLibrary.h"
+#include "DecodeStream.h"
 
 // Helpers for the audio layer's tests: its sample files, pulling streams, checking results.
 namespace sonvia::test {
@@ -12,12 +12,12 @@ namespace sonvia::test {
 std::string TestData(const std::string& name);
 
 // Pulls the stream to its end in blocks of blockSize bytes. ok is false when a block shorter
-// than blockSize came before the end, or -1 came back.
+// than blockSize came before the end.
 struct Pulled {
   std::string bytes;
   bool ok = true;
 };
-Pulled PullAll(bass::HSTREAM stream, std::uint32_t blockSize = 10000);
+Pulled PullAll(DecodeStream& stream, std::size_t blockSize = 10000);
 
 // Dominant frequency of the first channel of interleaved 16-bit PCM, from its zero crossings.
 double ZeroCrossingFrequency(const std::string& pcm, int channels, int rate);

@@ -43,6 +43,10 @@ TEST(ProgramLookup, OwnProgramsBesideTheExecutableThenInThePrivateFolder) {
   EXPECT_EQ(FindProgram("enc.exe", folders, onPath), lib + "/enc");
   EXPECT_EQ(FindProgram("onpath", folders, onPath), onPath + "/onpath");
   EXPECT_EQ(FindProgram("missing", folders, onPath), "");
+  // Messages name the program as it is known here.
+  EXPECT_EQ(ProgramDisplayName("lame.exe"), "lame");
+  EXPECT_EQ(ProgramDisplayName(lib + "/faac.EXE"), "faac");
+  EXPECT_EQ(ProgramDisplayName("oggenc"), "oggenc");
 }
 
 }  // namespace

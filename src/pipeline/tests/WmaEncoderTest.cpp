@@ -2,18 +2,20 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
-#include "AudioLibrary.h"
+#include "DecodeStream.h"
 #include "FfmpegTools.h"
 #include "Files.h"
 #include "PipelineTestSupport.h"
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "WmaEncoder.h"
 #include "WmaParameters.h"
 
-namespace sonvia::bass {
+namespace sonvia {
 namespace {
 
 using test::TempDir;
@@ -43,21 +45,17 @@ bool Has(const std::string& text, const std::string& part) {
 // Encodes the whole of source into a WMA file of the given channel count and bitrate.
 bool EncodeFile(const std::string& source, const std::string& out, std::uint32_t chans,
                 std::uint32_t bitrate) {
-  const HSTREAM stream = BASS_StreamCreateFile(false, source.c_str(), 0, 0, kStreamDecode);
-  if (stream == 0) return false;
-  ChannelInfo info;
-  BASS_ChannelGetInfo(stream, &info);
-  const HENCODE encoder =
-      BASS_WMA_EncodeOpenFile(44100, chans, kWmaEncodeTags, bitrate, out.c_str());
-  bool ok = encoder != 0 && BASS_WMA_EncodeSetInput(encoder, info.freq, info.chans,
-                                                    (info.flags & kSample8Bits) != 0);
-  char block[10000];
-  while (ok && BASS_ChannelIsActive(stream) != 0) {
-    const std::int32_t n = BASS_ChannelGetData(stream, block, sizeof block);
-    if (n > 0) ok = BASS_WMA_EncodeWrite(encoder, block, static_cast<std::uint32_t>(n));
+  OpenedStream opened = DecodeStream::Open(source);
+  if (!opened.stream) return false;
+  DecodeStream& stream = *opened.stream;
+  const auto encoder = WmaEncoder::Open(44100, chans, bitrate, out, true);
+  bool ok = encoder && encoder->SetInput(stream.rate(), stream.channels(), stream.eightBit());
+  std::uint8_t block[10000];
+  while (ok && stream.active()) {
+    const std::size_t n = stream.Read(block, sizeof block);
+    if (n > 0) ok = encoder->Write(block, n);
   }
-  if (encoder != 0) ok = BASS_WMA_EncodeClose(encoder) && ok;
-  BASS_StreamFree(stream);
+  if (encoder) ok = encoder->Close() && ok;
   return ok;
 }
 
@@ -140,19 +138,19 @@ TEST_F(WmaEncoderTest, SoundStartsOnTimeDespiteTheDecodersDroppedFrame) {
 
 TEST_F(WmaEncoderTest, TagsArriveAndTrackIsAUtf16String) {
   const std::string out = dir_.File("tags.wma");
-  const HENCODE encoder = BASS_WMA_EncodeOpenFile(44100, 2, kWmaEncodeTags, 128000, out.c_str());
-  ASSERT_NE(encoder, 0U);
+  const auto encoder = WmaEncoder::Open(44100, 2, 128000, out, true);
+  ASSERT_TRUE(encoder);
   const std::pair<const char*, const char*> kTags[] = {
       {"Author", "Künstler"},     {"Title", "Über «alles»"}, {"WM/AlbumTitle", "Album"},
       {"WM/Genre", "Genre"},      {"WM/Year", "1999"},       {"WM/track", "7"},
       {"Copyright", "Sonvia 1.0"}};
   for (const auto& [name, value] : kTags)
-    EXPECT_TRUE(BASS_WMA_EncodeSetTag(encoder, name, value));
-  EXPECT_TRUE(BASS_WMA_EncodeSetTag(encoder, nullptr, nullptr));
-  EXPECT_FALSE(BASS_WMA_EncodeSetTag(encoder, "WM/Genre", "late")) << "the list is closed";
+    EXPECT_TRUE(encoder->SetTag(name, value));
+  EXPECT_TRUE(encoder->SetTag(nullptr, nullptr));
+  EXPECT_FALSE(encoder->SetTag("WM/Genre", "late")) << "the list is closed";
   std::string silence(4000, '\0');
-  EXPECT_TRUE(BASS_WMA_EncodeWrite(encoder, silence.data(), 4000));
-  ASSERT_TRUE(BASS_WMA_EncodeClose(encoder));
+  EXPECT_TRUE(encoder->Write(silence.data(), 4000));
+  ASSERT_TRUE(encoder->Close());
 
   const std::string tags = Probe(out, "format_tags");
   for (const char* expected :
@@ -167,31 +165,27 @@ TEST_F(WmaEncoderTest, TagsArriveAndTrackIsAUtf16String) {
 
 TEST_F(WmaEncoderTest, TagsNeedTheTagFlagAndComeBeforeTheSound) {
   const std::string out = dir_.File("x.wma");
-  HENCODE encoder = BASS_WMA_EncodeOpenFile(44100, 2, 0, 128000, out.c_str());
-  ASSERT_NE(encoder, 0U);
-  EXPECT_FALSE(BASS_WMA_EncodeSetTag(encoder, "Title", "x"));
-  EXPECT_TRUE(BASS_WMA_EncodeClose(encoder));
-  encoder = BASS_WMA_EncodeOpenFile(44100, 2, kWmaEncodeTags, 128000, out.c_str());
-  ASSERT_NE(encoder, 0U);
+  auto encoder = WmaEncoder::Open(44100, 2, 128000, out, false);
+  ASSERT_TRUE(encoder);
+  EXPECT_FALSE(encoder->SetTag("Title", "x"));
+  EXPECT_TRUE(encoder->Close());
+  encoder = WmaEncoder::Open(44100, 2, 128000, out, true);
+  ASSERT_TRUE(encoder);
   std::string silence(400, '\0');
-  EXPECT_TRUE(BASS_WMA_EncodeWrite(encoder, silence.data(), 400));
-  EXPECT_FALSE(BASS_WMA_EncodeSetTag(encoder, "Title", "x"));
-  EXPECT_FALSE(BASS_WMA_EncodeSetInput(encoder, 22050, 1, false));
-  EXPECT_TRUE(BASS_WMA_EncodeClose(encoder));
-  EXPECT_FALSE(BASS_WMA_EncodeClose(encoder)) << "closed handle";
+  EXPECT_TRUE(encoder->Write(silence.data(), 400));
+  EXPECT_FALSE(encoder->SetTag("Title", "x"));
+  EXPECT_FALSE(encoder->SetInput(22050, 1, false));
+  EXPECT_TRUE(encoder->Close());
+  EXPECT_FALSE(encoder->Close()) << "closed already";
+  EXPECT_FALSE(encoder->Write(silence.data(), 400)) << "closed already";
 }
 
 TEST_F(WmaEncoderTest, RefusesWhatItCannotWrite) {
-  EXPECT_EQ(BASS_WMA_EncodeOpenFile(44100, 6, kWmaEncodeTags, 128000, dir_.File("6.wma").c_str()),
-            0U);
-  EXPECT_EQ(BASS_WMA_EncodeOpenFile(44100, 0, kWmaEncodeTags, 128000, dir_.File("0.wma").c_str()),
-            0U);
-  EXPECT_EQ(BASS_WMA_EncodeOpenFile(96000, 2, kWmaEncodeTags, 128000, dir_.File("r.wma").c_str()),
-            0U);
-  EXPECT_EQ(BASS_WMA_EncodeOpenFile(44100, 2, kWmaEncodeTags, 128000,
-                                    dir_.File("no/such/folder/x.wma").c_str()),
-            0U);
-  EXPECT_EQ(BASS_WMA_EncodeOpenFile(44100, 2, kWmaEncodeTags, 128000, nullptr), 0U);
+  EXPECT_FALSE(WmaEncoder::Open(44100, 6, 128000, dir_.File("6.wma"), true));
+  EXPECT_FALSE(WmaEncoder::Open(44100, 0, 128000, dir_.File("0.wma"), true));
+  EXPECT_FALSE(WmaEncoder::Open(96000, 2, 128000, dir_.File("r.wma"), true));
+  EXPECT_FALSE(WmaEncoder::Open(44100, 2, 128000, dir_.File("no/such/folder/x.wma"), true));
+  EXPECT_FALSE(WmaEncoder::Open(44100, 2, 128000, "", true));
   EXPECT_FALSE(std::filesystem::exists(dir_.File("6.wma")));
 }
 
@@ -251,19 +245,20 @@ TEST_F(WmaEncoderTest, HighBitrateOverheadStaysSmall) {
 
 TEST_F(WmaEncoderTest, FailedWritesMakeCloseFalse) {
   // /dev/full takes the open and refuses every write; it is not a file to remove.
-  HENCODE encoder = BASS_WMA_EncodeOpenFile(44100, 2, kWmaEncodeTags, 128000, "/dev/full");
-  ASSERT_NE(encoder, 0U);
+  const auto encoder = WmaEncoder::Open(44100, 2, 128000, "/dev/full", true);
+  ASSERT_TRUE(encoder);
   std::string silence(40000, '\0');
   for (int i = 0; i < 20; ++i)
-    BASS_WMA_EncodeWrite(encoder, silence.data(), 40000);
-  EXPECT_FALSE(BASS_WMA_EncodeClose(encoder));
+    static_cast<void>(encoder->Write(silence.data(), 40000));
+  EXPECT_FALSE(encoder->Close());
+  EXPECT_EQ(encoder->error(), ENOSPC);
   EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
 TEST_F(WmaEncoderTest, FileCutShortByAFullDiskIsRemoved) {
   const std::string out = dir_.File("cut.wma");
-  const HENCODE encoder = BASS_WMA_EncodeOpenFile(44100, 2, kWmaEncodeTags, 128000, out.c_str());
-  ASSERT_NE(encoder, 0U);
+  const auto encoder = WmaEncoder::Open(44100, 2, 128000, out, true);
+  ASSERT_TRUE(encoder);
   // A file size limit stands in for a full disk.
   struct sigaction ignore {};
   struct sigaction previous {};
@@ -276,13 +271,14 @@ TEST_F(WmaEncoderTest, FileCutShortByAFullDiskIsRemoved) {
   ::setrlimit(RLIMIT_FSIZE, &limit);
   std::string silence(40000, '\0');
   for (int i = 0; i < 20; ++i)
-    BASS_WMA_EncodeWrite(encoder, silence.data(), 40000);
-  const bool closed = BASS_WMA_EncodeClose(encoder);
+    static_cast<void>(encoder->Write(silence.data(), 40000));
+  const bool closed = encoder->Close();
   ::setrlimit(RLIMIT_FSIZE, &before);
   ::sigaction(SIGXFSZ, &previous, nullptr);
   EXPECT_FALSE(closed);
+  EXPECT_EQ(encoder->error(), EFBIG);
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace
-}  // namespace sonvia::bass
+}  // namespace sonvia

@@ -63,8 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"CommentIsNoKey", "[Allgemein]\n;NamingMask=x\n", "<default>"},
         StringCase{"MissingSection", "[Other]\nA=1\n", "<default>"},
         StringCase{"CrLfAndBom", "\xEF\xBB\xBF[Allgemein]\r\nNamingMask=\xC3\xA4\r\n", "\xC3\xA4"},
-        StringCase{"NoFinalLineBreak", "[Allgemein]\nNamingMask=end", "end"}),
+        StringCase{"NoFinalLineBreak", "[Allgemein]\nNamingMask=end", "end"},
+        // As a C string would: a file named from the value holds what is read.
+        StringCase{"EndsAtANul", std::string("[Allgemein]\nNamingMask=[Ti\0tel]\n", 32), "[Ti"},
+        StringCase{"EndsAtANulBeforeItsBlanks",
+                   std::string("[Allgemein]\nNamingMask= ab \0 \"c\"\n", 33), "ab"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(IniFileTest, NumbersEndAtANulToo) {
+  IniFile ini = Load(std::string("[S]\nK=12\0x\n", 11));
+  EXPECT_EQ(ini.ReadInteger("S", "K", 7), 12);
+}
 
 TEST_F(IniFileTest, ReadsAtMost2047Characters) {
   const std::string umlaut = "\xC3\xA4";  // two bytes, one character
@@ -227,13 +236,17 @@ TEST_F(IniFileTest, UnwritablePlacesGiveTheErrorAndKeepTheFile) {
   ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
   const std::string folder = dir_.File("folder.ini");
   std::filesystem::create_directory(folder);
-  const std::string paths[] = {dir_.File("missing/settings.ini"), readOnly, folder,
+  const std::string paths[] = {dir_.File("missing/settings.ini"), readOnly,
                                readOnly + "/settings.ini"};
   for (const std::string& path : paths) {
     IniFile ini(path);
     ini.WriteInteger("S", "K", 2);
     EXPECT_EQ(ini.Save(), "Unable to write to " + path);
   }
+  IniFile inFolder(folder);
+  inFolder.WriteInteger("S", "K", 2);
+  EXPECT_EQ(inFolder.Save(), "Die Einstellungsdatei \"" + folder +
+                                 "\" kann nicht geschrieben werden: Ist ein Verzeichnis.");
   EXPECT_EQ(ReadText(readOnly), "[S]\nK=1\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
@@ -246,7 +259,9 @@ TEST_F(IniFileTest, AFifoOrAFolderReadsAsMissingWithoutBlockingAndIsNeverWritten
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string folder = dir_.File("folder.ini");
   std::filesystem::create_directory(folder);
-  for (const std::string& path : {fifo, folder}) {
+  const std::pair<std::string, std::string> kCases[] = {{fifo, "Ist eine benannte Pipe (FIFO)"},
+                                                        {folder, "Ist ein Verzeichnis"}};
+  for (const auto& [path, what] : kCases) {
     SCOPED_TRACE(path);
     auto read = std::async(std::launch::async, [&path] {
       IniFile ini(path);
@@ -262,7 +277,8 @@ TEST_F(IniFileTest, AFifoOrAFolderReadsAsMissingWithoutBlockingAndIsNeverWritten
     }
     const auto [value, saved] = read.get();
     EXPECT_EQ(value, 7);
-    EXPECT_EQ(saved, "Unable to write to " + path);
+    EXPECT_EQ(saved, "Die Einstellungsdatei \"" + path +
+                         "\" kann nicht geschrieben werden: " + what + ".");
   }
   struct stat st {};
   ASSERT_EQ(::stat(fifo.c_str(), &st), 0);

@@ -13,6 +13,7 @@
 #include "SourceTagCells.h"
 #include "TagBlocks.h"
 #include "TagBuilders.h"
+#include "TagPass.h"
 #include "TextCodec.h"
 
 namespace sonvia {
@@ -27,8 +28,8 @@ using testing::operator+;
 using Cells = std::array<std::string, 6>;
 
 const Cells kEmpty = {"", "", "", "", "", "0"};
-const char* const kNewTypes[] = {".wav",  ".aac",  ".mp4", ".mp1", ".mp2",
-                                 ".aiff", ".flac", ".mpc", ".ape"};
+const char* const kNewTypes[] = {".wav", ".aac",  ".mp4", ".m4a", ".mp1", ".mp2", ".aiff",
+                                 ".aif", ".flac", ".mpc", ".ape", ".oga", ".opus"};
 
 bool IsUtf8(const std::string& text) {
   return tags::SanitizeUtf8(text) == text;
@@ -41,11 +42,14 @@ void ExpectHarmless(const std::string& path) {
       EXPECT_TRUE(IsUtf8(cell)) << path;
   }
   const CarriedTags carried = ReadCarriedTags(path);
-  for (const std::string* text : {&carried.albumArtist, &carried.discNumber, &carried.composer})
-    EXPECT_TRUE(IsUtf8(*text)) << path;
-  if (carried.cover) {
-    EXPECT_LE(carried.cover->data.size(), 16u * 1024 * 1024) << path;
-    EXPECT_TRUE(IsUtf8(carried.cover->description)) << path;
+  for (const auto& [key, values] : carried.properties) {
+    EXPECT_TRUE(IsUtf8(key)) << path;
+    for (const std::string& value : values)
+      EXPECT_TRUE(IsUtf8(value)) << path;
+  }
+  for (const CoverPicture& picture : carried.pictures) {
+    EXPECT_LE(picture.data.size(), kMaxPictureBytes) << path;
+    EXPECT_TRUE(IsUtf8(picture.description)) << path;
   }
 }
 
@@ -106,7 +110,10 @@ TEST(BadSourcesTest, RealBrokenFilesAreReadSafely) {
   };
   for (const auto& [sample, cells] : cases) {
     EXPECT_EQ(ReadSourceTagCells(RealFile(sample)), cells) << sample;
-    EXPECT_TRUE(ReadCarriedTags(RealFile(sample)).empty()) << sample;
+    // What can be read is carried.
+    const CarriedTags carried = ReadCarriedTags(RealFile(sample));
+    EXPECT_EQ(carried.First("ARTIST"), (*cells)[0]) << sample;
+    EXPECT_TRUE(carried.pictures.empty()) << sample;
   }
 }
 
@@ -226,7 +233,7 @@ TEST(BadSourcesTest, WmaCountsRunningPastTheEndAreRefused) {
   counted[25] = 0xFF;
   const Bytes good = testing::PlausibleWma({extended});
   const Bytes cut = testing::Prefix(testing::PlausibleWma({counted}), good.size() - 512);
-  EXPECT_EQ(ReadCarriedTags(dir.Write("good.wma", good)).albumArtist, "Ä Künstler");
+  EXPECT_EQ(ReadCarriedTags(dir.Write("good.wma", good)).First("ALBUMARTIST"), "Ä Künstler");
   EXPECT_TRUE(ReadCarriedTags(dir.Write("cut.wma", cut)).empty());
   for (const auto& entry : std::filesystem::directory_iterator(std::string(SONVIA_TESTDATA_DIR) +
                                                                "/tags/seeds/sourcetags")) {
@@ -234,7 +241,11 @@ TEST(BadSourcesTest, WmaCountsRunningPastTheEndAreRefused) {
     const Bytes seed = test::ReadFile(entry.path().string());
     const std::string path = dir.Write("found.wma", Bytes(seed.begin() + 1, seed.end()));
     EXPECT_TRUE(ReadCarriedTags(path).empty()) << entry.path();
-    EXPECT_FALSE(WriteCarriedTags(path, {std::nullopt, "A", "", ""})) << entry.path();
+    TagPassRequest request;
+    request.output = path;
+    request.container = TagContainer::Asf;
+    request.cells.artist = "A";
+    EXPECT_FALSE(CarryTags(request).ok) << entry.path();
   }
 }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <taglib/mp4file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <functional>
 
 #include "CarriedTags.h"
@@ -9,11 +14,13 @@
 #include "SourceTagCells.h"
 #include "TagBlocks.h"
 #include "TagBuilders.h"
+#include "TextCodec.h"
 #include "WavBuilder.h"
 
 namespace sonvia {
 namespace {
 
+using namespace std::string_literals;
 using testing::B;
 using testing::Bytes;
 using testing::RealFile;
@@ -181,80 +188,94 @@ TEST(CarriedTagsReadTest, EverySourceTypeGivesItsCoverAndCarriedTexts) {
   ASSERT_FALSE(png.empty());
   for (const Source& source : SourcesWithCover()) {
     const CarriedTags tags = ReadCarriedTags(source.make(dir, png));
-    EXPECT_EQ(tags.albumArtist, kAlbumArtist) << source.name;
-    EXPECT_EQ(tags.discNumber, kDisc) << source.name;
-    EXPECT_EQ(tags.composer, kComposer) << source.name;
-    ASSERT_TRUE(tags.cover) << source.name;
-    EXPECT_EQ(tags.cover->data, png) << source.name;
-    EXPECT_EQ(tags.cover->mimeType, "image/png") << source.name;
-    EXPECT_EQ(tags.cover->pictureType, 3) << source.name;
+    EXPECT_EQ(tags.First("ALBUMARTIST"), kAlbumArtist) << source.name;
+    EXPECT_EQ(tags.First("DISCNUMBER"), kDisc) << source.name;
+    EXPECT_EQ(tags.First("COMPOSER"), kComposer) << source.name;
+    ASSERT_EQ(tags.pictures.size(), 1u) << source.name;
+    EXPECT_EQ(tags.pictures[0].data, png) << source.name;
+    EXPECT_EQ(tags.pictures[0].mimeType, "image/png") << source.name;
+    EXPECT_EQ(tags.pictures[0].pictureType, 3) << source.name;
+    EXPECT_TRUE(tags.refused.empty()) << source.name;
   }
 }
 
-TEST(CarriedTagsReadTest, RealFilesGiveTheirCarriedTags) {
+TEST(CarriedTagsReadTest, RealFilesGiveTheirWholeTagSet) {
   const CarriedTags flac = ReadCarriedTags(RealFile("flac-vorbiscomment.flac"));
-  ASSERT_TRUE(flac.cover);
-  EXPECT_EQ(flac.cover->mimeType, "image/png");
-  EXPECT_EQ(flac.cover->description, "A pixel.");
-  EXPECT_EQ(flac.cover->data.size(), 150u);
+  ASSERT_EQ(flac.pictures.size(), 1u);
+  EXPECT_EQ(flac.pictures[0].mimeType, "image/png");
+  EXPECT_EQ(flac.pictures[0].description, "A pixel.");
+  EXPECT_EQ(flac.pictures[0].data.size(), 150u);
 
   const CarriedTags mp3 = ReadCarriedTags(RealFile("mp3-id3v23-utf16-id3v11.mp3"));
-  EXPECT_EQ(mp3.albumArtist, "aaᱬbb");
-  EXPECT_EQ(mp3.discNumber, "03/04");
-  EXPECT_EQ(mp3.composer, "ccᱬdd");
-  ASSERT_TRUE(mp3.cover);
-  EXPECT_EQ(mp3.cover->mimeType, "image/jpeg");
-  EXPECT_EQ(mp3.cover->pictureType, 3);
+  EXPECT_EQ(mp3.First("ALBUMARTIST"), "aaᱬbb");
+  EXPECT_EQ(mp3.First("DISCNUMBER"), "03/04");
+  EXPECT_EQ(mp3.First("COMPOSER"), "ccᱬdd");
+  EXPECT_FALSE(mp3.First("TITLE").empty());
+  EXPECT_FALSE(mp3.First("COMMENT").empty());
+  ASSERT_FALSE(mp3.pictures.empty());
+  EXPECT_EQ(mp3.pictures[0].mimeType, "image/jpeg");
+  EXPECT_EQ(mp3.pictures[0].pictureType, 3);
 
   const CarriedTags ape = ReadCarriedTags(RealFile("ape-399-apev2.ape"));
-  EXPECT_EQ(ape.discNumber, "4");
-  EXPECT_EQ(ape.composer, "the composer");
-  EXPECT_FALSE(ape.cover);
+  EXPECT_EQ(ape.First("DISCNUMBER"), "4");
+  EXPECT_EQ(ape.First("COMPOSER"), "the composer");
+  EXPECT_TRUE(ape.pictures.empty());
 
+  // The encoder's own texts describe that file, not the music.
+  const CarriedTags wma = ReadCarriedTags(RealFile("wma-v2-nonascii-typed-ecd.wma"));
+  EXPECT_EQ(wma.First("TRACKNUMBER"), "6/15");
+  for (const auto& [key, values] : wma.properties) {
+    EXPECT_FALSE(key.starts_with("WM/") || key == "LENGTH" || key == "ENCODING") << key;
+    for (const std::string& value : values)
+      EXPECT_FALSE(value.empty()) << key;
+  }
   EXPECT_TRUE(ReadCarriedTags(RealFile("mp3-notags.mp3")).empty());
-  EXPECT_TRUE(ReadCarriedTags(RealFile("wav-s16-44k-listinfo.wav")).empty());
 }
 
-TEST(CarriedTagsReadTest, FrontCoverComesFirstElseTheFirstPicture) {
+TEST(CarriedTagsReadTest, EveryPictureComesTheFrontCoverFirst) {
   const TempDir dir;
   const Bytes png = testing::PictureBytes(dir, "png");
   const Bytes jpg = testing::PictureBytes(dir, "jpg");
   const Bytes audio = test::ReadFile(RealFile("mp3-notags.mp3"));
   const std::string front = dir.Write(
-      "front.mp3",
-      CarriedId3v2({ApicFrame(0, "image/png", png), ApicFrame(3, "image/jpeg", jpg)}) + audio);
-  ASSERT_TRUE(ReadCarriedTags(front).cover);
-  EXPECT_EQ(ReadCarriedTags(front).cover->data, jpg);
+      "front.mp3", CarriedId3v2({ApicFrame(0, "image/png", png), ApicFrame(4, "image/png", png),
+                                 ApicFrame(3, "image/jpeg", jpg)}) +
+                       audio);
+  const CarriedTags tags = ReadCarriedTags(front);
+  ASSERT_EQ(tags.pictures.size(), 3u);
+  EXPECT_EQ(tags.pictures[0].data, jpg);
+  EXPECT_EQ(tags.pictures[0].pictureType, 3);
+  EXPECT_EQ(tags.pictures[1].pictureType, 0);
+  EXPECT_EQ(tags.pictures[2].pictureType, 4);
+  EXPECT_EQ(tags.pictures[2].description, "Bild");
 
-  const std::string first = dir.Write(
+  const std::string noFront = dir.Write(
       "first.mp3",
       CarriedId3v2({ApicFrame(4, "image/jpeg", jpg), ApicFrame(0, "image/png", png)}) + audio);
-  const CarriedTags tags = ReadCarriedTags(first);
-  ASSERT_TRUE(tags.cover);
-  EXPECT_EQ(tags.cover->data, jpg);
-  EXPECT_EQ(tags.cover->pictureType, 4);
-  EXPECT_EQ(tags.cover->description, "Bild");
+  const CarriedTags others = ReadCarriedTags(noFront);
+  ASSERT_EQ(others.pictures.size(), 2u);
+  EXPECT_EQ(others.pictures[0].pictureType, 4);
+  EXPECT_EQ(others.pictures[1].pictureType, 0);
 }
 
 TEST(CarriedTagsReadTest, PicturesOver16MiBAreSkipped) {
   const TempDir dir;
   const Bytes png = testing::PictureBytes(dir, "png");
   const Bytes audio = test::ReadFile(RealFile("mp3-notags.mp3"));
-  const std::size_t limit = 16 * 1024 * 1024;
   Bytes huge = png;
-  huge.resize(limit + 1, 0);
+  huge.resize(kMaxPictureBytes + 1, 0);
   const CarriedTags over = ReadCarriedTags(dir.Write(
       "over.mp3",
       CarriedId3v2({ApicFrame(3, "image/png", huge), ApicFrame(0, "image/png", png)}) + audio));
-  EXPECT_EQ(over.albumArtist, kAlbumArtist);
-  ASSERT_TRUE(over.cover);
-  EXPECT_EQ(over.cover->data, png);
+  EXPECT_EQ(over.First("ALBUMARTIST"), kAlbumArtist);
+  ASSERT_EQ(over.pictures.size(), 1u);
+  EXPECT_EQ(over.pictures[0].data, png);
 
-  huge.resize(limit);
+  huge.resize(kMaxPictureBytes);
   const CarriedTags at =
       ReadCarriedTags(dir.Write("at.mp3", CarriedId3v2({ApicFrame(3, "image/png", huge)}) + audio));
-  ASSERT_TRUE(at.cover);
-  EXPECT_EQ(at.cover->data.size(), limit);
+  ASSERT_EQ(at.pictures.size(), 1u);
+  EXPECT_EQ(at.pictures[0].data.size(), kMaxPictureBytes);
 }
 
 TEST(CarriedTagsReadTest, BrokenPictureStillGivesTheOtherTags) {
@@ -270,9 +291,9 @@ TEST(CarriedTagsReadTest, BrokenPictureStillGivesTheOtherTags) {
                           true)});
   const std::string path = dir.Write("broken-picture.flac", flac);
   const CarriedTags tags = ReadCarriedTags(path);
-  EXPECT_FALSE(tags.cover);
-  EXPECT_EQ(tags.albumArtist, kAlbumArtist);
-  EXPECT_EQ(tags.composer, kComposer);
+  EXPECT_TRUE(tags.pictures.empty());
+  EXPECT_EQ(tags.First("ALBUMARTIST"), kAlbumArtist);
+  EXPECT_EQ(tags.First("COMPOSER"), kComposer);
   ASSERT_TRUE(ReadSourceTagCells(path));
   EXPECT_EQ((*ReadSourceTagCells(path))[1], "Titel");
 
@@ -280,8 +301,111 @@ TEST(CarriedTagsReadTest, BrokenPictureStillGivesTheOtherTags) {
   const CarriedTags mp3 = ReadCarriedTags(dir.Write(
       "broken-apic.mp3", CarriedId3v2({testing::Id3v2Frame(3, "APIC", Bytes{0} + B("ima"))}) +
                              test::ReadFile(RealFile("mp3-notags.mp3"))));
-  EXPECT_FALSE(mp3.cover);
-  EXPECT_EQ(mp3.albumArtist, kAlbumArtist);
+  EXPECT_TRUE(mp3.pictures.empty());
+  EXPECT_EQ(mp3.First("ALBUMARTIST"), kAlbumArtist);
+}
+
+TEST(CarriedTagsReadTest, TheDescriptorStillGivesTheTagsOfARemovedSource) {
+  const TempDir dir;
+  const std::string path = testing::MakeWithFfmpeg(dir, "gone.flac", CarriedMetadata());
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::lseek(fd, 123, SEEK_SET), 123);
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  const CarriedTags tags = ReadCarriedTags(fd, path);
+  EXPECT_EQ(tags.First("COMPOSER"), kComposer);
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 123) << "the caller's offset stays";
+  ::close(fd);
+  EXPECT_TRUE(ReadCarriedTags(path).empty());
+  EXPECT_TRUE(ReadCarriedTags(-1, path).empty());
+}
+
+TEST(CarriedTagsReadTest, FreeformMp4AtomsAndOwnAsfAttributesAreRead) {
+  const TempDir dir;
+  const std::string m4a =
+      testing::MakeWithFfmpeg(dir, "rg.m4a", {"-c:a", "aac", "-metadata", "title=T"});
+  {
+    TagLib::MP4::File file(m4a.c_str());
+    file.tag()->setItem("----:com.apple.iTunes:replaygain_track_gain",
+                        TagLib::StringList("-6.50 dB"));
+    file.tag()->setItem("----:com.apple.iTunes:iTunSMPB", TagLib::StringList("00000000 ..."));
+    ASSERT_TRUE(file.save());
+  }
+  const CarriedTags mp4 = ReadCarriedTags(m4a);
+  EXPECT_EQ(mp4.First("REPLAYGAIN_TRACK_GAIN"), "-6.50 dB");
+  EXPECT_FALSE(mp4.properties.contains("ITUNSMPB")) << "gapless data of the source's encoding";
+  EXPECT_EQ(mp4.First("TITLE"), "T");
+
+  const Bytes wma = testing::PlausibleWma({testing::ExtendedContentDescription(
+      {testing::StringDescriptor(u"replaygain_album_gain", u"-7.00 dB"),
+       testing::StringDescriptor(u"title", u"doppelt"),
+       testing::StringDescriptor(u"WM/EncodingTime", u"x")})});
+  const CarriedTags asf = ReadCarriedTags(dir.Write("rg.wma", wma));
+  EXPECT_EQ(asf.First("REPLAYGAIN_ALBUM_GAIN"), "-7.00 dB");
+  EXPECT_EQ(asf.properties.size(), 1u);
+}
+
+// Sources as a hostile tagger might leave them: thousands of comments, megabytes of lyrics, a
+// thousand pictures, values that are no UTF-8, names with "=", control characters or umlauts.
+TEST(CarriedTagsReadTest, HostileTagSetsAreCutToWhatCanBeCarriedSafely) {
+  const TempDir dir;
+  std::vector<std::string> comments = {"LYRICS=" + std::string(3 << 20, 'l'),
+                                       "TITLE=Titel \xff\xfe kaputt",
+                                       "COMMENT=a\x01"
+                                       "b"};
+  // Named to sort behind the others, so that the limit leaves out some of these.
+  for (int i = 0; i < 3000; ++i)
+    comments.push_back("X" + std::to_string(i) + "=" + std::to_string(i));
+  for (int i = 0; i < 300; ++i)
+    comments.push_back("ARTIST=Künstler " + std::to_string(i));
+  std::vector<Bytes> blocks = {testing::FlacBlock(4, testing::VorbisCommentData(comments), false)};
+  const Bytes png = testing::PictureBytes(dir, "png");
+  for (int i = 0; i < 1000; ++i)
+    blocks.push_back(
+        testing::FlacBlock(6, testing::FlacPictureData(i % 21, "image/png", "", png), i == 999));
+  const std::string path = dir.Write("hostile.flac", testing::FlacFile(blocks));
+
+  const auto started = std::chrono::steady_clock::now();
+  const CarriedTags tags = ReadCarriedTags(path);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_EQ(tags.properties.size(), kMaxCarriedKeys);
+  EXPECT_EQ(tags.First("LYRICS").size(), std::size_t{3} << 20);
+  // TagLib gives no text for invalid UTF-8; nothing invalid is carried.
+  for (const auto& [key, values] : tags.properties) {
+    for (const std::string& value : values)
+      EXPECT_EQ(tags::SanitizeUtf8(value), value) << key;
+  }
+  EXPECT_EQ(tags.First("COMMENT"),
+            "a\x01"
+            "b");
+  EXPECT_EQ(tags.properties.at("ARTIST").size(), kMaxValuesPerKey);
+  EXPECT_EQ(tags.pictures.size(), kMaxCarriedPictures);
+  EXPECT_EQ(tags.pictures[0].pictureType, 3);
+  EXPECT_LE(tags.refused.size(), kMaxRefusedListed);
+  EXPECT_EQ(tags.refused.front(), "ARTIST");
+
+  // TXXX frames may be named anything: names other outputs cannot hold are refused.
+  const std::string badNames = dir.Write(
+      "names.mp3", testing::Id3v2Tag(3, {testing::Id3v2Frame(3, "TXXX", B("\0BAD=KEY\0x"s)),
+                                         testing::Id3v2Frame(3, "TXXX", B("\0CTRL\x01KEY\0x"s)),
+                                         testing::Id3v2Frame(3, "TXXX", B("\0F\xDCR\0x"s)),
+                                         testing::Id3v2Frame(3, "TXXX", B("\0GOOD KEY\0x"s))}) +
+                       test::ReadFile(RealFile("mp3-notags.mp3")));
+  const CarriedTags named = ReadCarriedTags(badNames);
+  EXPECT_EQ(named.properties, (TagProperties{{"GOOD KEY", {"x"}}}));
+  EXPECT_EQ(named.refused, (std::vector<std::string>{"BAD=KEY", "CTRL\x01KEY", "FÜR"}));
+
+  // Pictures beyond the total stay behind, the later ones first.
+  Bytes big = png;
+  big.resize(15 << 20, 1);
+  const CarriedTags heavy = ReadCarriedTags(dir.Write(
+      "heavy.mp3", CarriedId3v2({ApicFrame(3, "image/png", big), ApicFrame(4, "image/png", big),
+                                 ApicFrame(5, "image/png", big), ApicFrame(6, "image/png", big),
+                                 ApicFrame(7, "image/png", big)}) +
+                       test::ReadFile(RealFile("mp3-notags.mp3"))));
+  EXPECT_EQ(heavy.pictures.size(), 4u);
+  EXPECT_EQ(heavy.pictures.back().pictureType, 6);
+  EXPECT_EQ(heavy.First("COMPOSER"), kComposer);
 }
 
 }  // namespace

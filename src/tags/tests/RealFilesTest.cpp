@@ -148,12 +148,12 @@ TEST(RealFiles, WMAfile) {
   };
   const Case cases[] = {
       {"wma-v2-cd-ecd.wma", true, "test", "", "", "", 0, 2, 48000},
-      // WM/TrackNumber is not a name the reader takes.
-      {"wma-v2-cd-ecd-small.wma", true, "some title", "some artist", "some album", "2025", 0, 1,
+      // Only WM/TrackNumber ("1/2"): the track is its number.
+      {"wma-v2-cd-ecd-small.wma", true, "some title", "some artist", "some album", "2025", 1, 1,
        44100},
-      // WM/Track is a number there, so it is skipped.
+      // WM/Track is a number there, so it is skipped; WM/TrackNumber "6/15" stands in.
       {"wma-v2-nonascii-typed-ecd.wma", true, "Señor Flamingos Adieu", "Kaizers Orchestra",
-       "Live at Vega", "2006", 0, 2, 44100},
+       "Live at Vega", "2006", 6, 2, 44100},
       // Maximum bitrate 576894: fails the plausibility test.
       {"wma-pro-cd-ecd.wma", false, "", "", "", "", 0, 0, 0},
       {"broken-invalid-object-size.wma", false, "", "", "", "", 0, 0, 0},

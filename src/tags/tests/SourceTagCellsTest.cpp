@@ -24,8 +24,7 @@ using Cells = std::array<std::string, 6>;
 const Cells kMade = {"Motörhead", "Grüße aus Köln", "Äpfel & Birnen", "Rock", "2004", "3"};
 const Cells kEmpty = {"", "", "", "", "", "0"};
 
-// A copy of a sample file under another name (the list knows ".mp4" and ".aiff", not ".m4a"
-// and ".aif").
+// A copy of a sample file under another name.
 std::string CopyAs(const TempDir& dir, const std::string& sample, const std::string& name) {
   return dir.Write(name, test::ReadFile(RealFile(sample)));
 }
@@ -179,7 +178,7 @@ TEST(SourceTagCellsTest, FfmpegReadsWhatTaglibFindsNoTagIn) {
 TEST(SourceTagCellsTest, OtherNamesGiveNoCells) {
   const TempDir dir;
   const Bytes flac = test::ReadFile(RealFile("flac-vorbiscomment.flac"));
-  for (const char* name : {"a.txt", "a.aif", "flac", "a.flac.bak", "a.FLAC "}) {
+  for (const char* name : {"a.txt", "a.aifc", "flac", "a.flac.bak", "a.FLAC "}) {
     EXPECT_EQ(ReadSourceTagCells(dir.Write(name, flac)), std::nullopt) << name;
   }
   EXPECT_EQ(ReadSourceTagCells(dir.Write("UPPER.FLAC", flac)),
@@ -190,6 +189,21 @@ TEST(SourceTagCellsTest, OtherNamesGiveNoCells) {
     EXPECT_EQ(ReadSourceTagCells(dir.Write(name, m4a)), (Cells{"Test Artist", "", "", "", "", "0"}))
         << name;
   }
+}
+
+TEST(SourceTagCellsTest, OpusAifAndOggOfOtherCodecsFillTheirRows) {
+  const TempDir dir;
+  std::vector<std::string> opus = testing::FfmpegMetadata();
+  opus.insert(opus.end(), {"-c:a", "libopus"});
+  std::vector<std::string> oggFlac = testing::FfmpegMetadata();
+  oggFlac.insert(oggFlac.end(), {"-c:a", "flac", "-f", "ogg"});
+  const Cells made = {"Motörhead", "Grüße aus Köln", "Äpfel & Birnen", "Rock", "2004", "3"};
+  for (const auto& [name, options] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"a.opus", opus}, {"a.oga", opus}, {"opus.ogg", opus}, {"flac.ogg", oggFlac}}) {
+    EXPECT_EQ(ReadSourceTagCells(testing::MakeWithFfmpeg(dir, name, options)), made) << name;
+  }
+  EXPECT_EQ(ReadSourceTagCells(CopyAs(dir, "aiff-s16-id3chunk.aif", "a.aif")),
+            (Cells{"", "AIFF title", "", "", "", "0"}));
 }
 
 }  // namespace

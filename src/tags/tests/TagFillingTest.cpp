@@ -134,7 +134,7 @@ TEST(TagFillingReal, ReadsRealFilesOfEachKind) {
       {"mp3-id3v11-only.mp3",
        {"piman", "Silence", "Quod Libet Test Data", "Darkwave", "2004", "2"}},
       {"wma-v2-nonascii-typed-ecd.wma",
-       {"Kaizers Orchestra", "Señor Flamingos Adieu", "Live at Vega", "", "2006", "0"}},
+       {"Kaizers Orchestra", "Señor Flamingos Adieu", "Live at Vega", "", "2006", "6"}},
       {"wma-pro-cd-ecd.wma", kEmpty},
       {"broken-crc-mismatch.ogg", {"TEST ARTIST", "TEST TITLE", "", "", "", "0"}},
       {"broken-empty-0byte.mp3", kEmpty},

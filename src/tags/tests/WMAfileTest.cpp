@@ -70,8 +70,20 @@ TEST_F(WMAfileTest, MatchesDescriptorNamesInAnyCaseOfAsciiLetters) {
   EXPECT_EQ(wma.Album(), u"X");
   EXPECT_EQ(wma.Artist(), u"Y");
   EXPECT_EQ(wma.Comment(), u"Z");
-  EXPECT_EQ(wma.Track(), 0);
+  EXPECT_EQ(wma.Track(), 9) << "from WM/TrackNumber, where WM/Track gives none";
   EXPECT_EQ(wma.Title(), u"T");
+}
+
+TEST_F(WMAfileTest, WmTrackNumberStandsInOnlyWhereWmTrackGivesNone) {
+  const auto track = [this](const std::vector<Descriptor>& descriptors) {
+    return Read({ExtendedContentDescription(descriptors)}).Track();
+  };
+  const Descriptor number = StringDescriptor(u"WM/TrackNumber", u"6/15");
+  EXPECT_EQ(track({number}), 6);
+  EXPECT_EQ(track({StringDescriptor(u"WM/Track", u"5"), number}), 5);
+  EXPECT_EQ(track({StringDescriptor(u"WM/Track", u"3/12"), number}), 6);
+  EXPECT_EQ(track({{u"WM/TrackNumber", 3, U32LE(7)}}), 7) << "a DWORD";
+  EXPECT_EQ(track({StringDescriptor(u"WM/TrackNumber", u"0")}), 0);
 }
 
 TEST_F(WMAfileTest, TrackNumberTakesTheWholeText) {
