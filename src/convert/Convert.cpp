@@ -1,5 +1,6 @@
 #include "Convert.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -150,19 +151,25 @@ TagPassResult FinishTags(const Conversion& c, const DecodeStream& stream, const 
   if (FormatInfo(c.format).lengthFrame) {
     request.lengthMs = static_cast<std::int64_t>(Seconds(stream, stream.position()) * 1000 + 0.5);
   }
+  // A WAV output has no tags of its own: with nothing to carry there is nothing to do.
+  const CellTexts& t = request.cells;
+  const bool noCells = t.artist.empty() && t.title.empty() && t.album.empty() && t.genre.empty() &&
+                       t.year.empty() && t.track.empty();
+  if (riff && noCells && request.source.empty()) return {true, {}, {}};
   return CarryTags(request);
 }
 
 // Why a finished output cannot count as converted; empty when it holds all the sound.
-std::string CheckOutput(const DecodeStream& stream, const std::string& path,
+std::string CheckOutput(const DecodeStream& stream, const TempOutput& temp,
                         const OutputFormatInfo& format) {
+  const std::string& path = temp.path();
   const double delivered = Seconds(stream, stream.position());
   const double accounted = Seconds(stream, stream.position() + stream.trimmed());
   if (!stream.lengthEstimated() && !DeliveredAllSound(accounted, Seconds(stream, stream.length()),
                                                       stream.lengthKind() == LengthKind::Exact))
     return "Die Quelldatei ist kürzer als angegeben (abgeschnitten?).";
   if (format.wavFile) {
-    if (WavHoldsAllSound(path, stream.position())) return {};
+    if (WavHoldsAllSound(temp.fd(), stream.position())) return {};
     return "Die Ausgabedatei ist unvollständig (Datenträger voll?).";
   }
   const auto written = DemuxedSeconds(path);
@@ -192,7 +199,7 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
   if (written.ok) {
     TagPassResult tags = FinishTags(c, stream, temp.path(), std::move(carried));
     result.tags = std::move(tags.report);
-    reason = tags.ok ? CheckOutput(stream, temp.path(), format) : tags.reason;
+    reason = tags.ok ? CheckOutput(stream, temp, format) : tags.reason;
   }
   if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
   if (stop.stop_requested()) {
@@ -238,9 +245,14 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
 
 ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std::stop_token stop) {
   Reservation reservation(c);
-  const auto stamp = StampOf(c.source);
+  // The source is opened once: its stamp, its sound and its tags all come from this one file.
+  UniqueFd source = OpenRegularFile(c.source, O_RDONLY);
+  const auto stamp = source.Valid() ? StampOf(source.Get()) : std::nullopt;
+  const int tagsFd = source.Valid() ? ::fcntl(source.Get(), F_DUPFD_CLOEXEC, 0) : -1;
+  const UniqueFd forTags(tagsFd);
   const DecodeOptions options{c.decoderThreads, FormatInfo(c.format).maxChannels};
-  OpenedStream opened = stamp ? DecodeStream::Open(c.source, options) : OpenedStream{};
+  OpenedStream opened =
+      stamp ? DecodeStream::Open(std::move(source), c.source, options) : OpenedStream{};
   if (!opened.stream) return Failure(SourceOpenText(opened.failure));
   const std::unique_ptr<DecodeStream> stream = std::move(opened.stream);
   progress.length.store(stream->length(), std::memory_order_relaxed);
@@ -264,7 +276,8 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
 
   // The source's cover and further tags are read now, while it is the file being decoded (also
   // for an output that takes none: its record lists them as dropped).
-  CarriedTags carried = c.carryOverTags ? ReadCarriedTags(c.source) : CarriedTags{};
+  CarriedTags carried =
+      c.carryOverTags && forTags.Valid() ? ReadCarriedTags(forTags.Get(), c.source) : CarriedTags{};
   ConversionResult result =
       WriteAndCommit(c, *stream, reservation, *temp, std::move(carried), progress, stop);
   result.source = *stamp;

@@ -40,6 +40,8 @@ struct Standing {
 };
 // Nothing when nothing stands there.
 std::optional<Standing> StandingAt(const std::string& path);
+// The stamp of an open file.
+std::optional<FileStamp> StampOf(int fd);
 // The stamp of what path names; nothing when it does not exist.
 std::optional<FileStamp> StampOf(const std::string& path);
 // True when path exists as anything (a dangling link counts).

@@ -1,5 +1,9 @@
 #include "OutputCheck.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -7,6 +11,7 @@
 
 #include "FfmpegLog.h"
 #include "FfmpegPtr.h"
+#include "RegularFile.h"
 
 namespace sonvia::convert {
 namespace {
@@ -58,10 +63,13 @@ std::optional<double> DemuxedSeconds(const std::string& path) {
   return span.seconds();
 }
 
-bool WavHoldsAllSound(const std::string& path, std::uint64_t dataBytes) {
-  std::ifstream in(path, std::ios::binary);
+bool WavHoldsAllSound(int fd, std::uint64_t dataBytes) {
   std::array<char, 44> header{};
-  if (!in.read(header.data(), header.size())) return false;
+  struct stat st {};
+  if (::pread(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
+      ::fstat(fd, &st) != 0) {
+    return false;
+  }
   const auto le32 = [&](std::size_t at) {
     std::uint32_t v = 0;
     for (int i = 3; i >= 0; --i)
@@ -76,11 +84,15 @@ bool WavHoldsAllSound(const std::string& path, std::uint64_t dataBytes) {
   // An output of 4 GiB or more has both size fields at their largest value.
   const bool large = 44 + dataBytes > 0xFFFFFFFFull;
   const bool sizeOk = large ? field == 0xFFFFFFFFull : field == dataBytes;
-  in.seekg(0, std::ios::end);
-  const auto fileSize = static_cast<std::uint64_t>(in.tellg());
+  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
   if (!sizeOk || fileSize < 44 + dataBytes) return false;
   // Chunks behind the sound (the tags' LIST and ID3 chunks) count when the RIFF size covers them.
   return fileSize == 44 + dataBytes || (!large && le32(4) == fileSize - 8);
+}
+
+bool WavHoldsAllSound(const std::string& path, std::uint64_t dataBytes) {
+  const UniqueFd fd = OpenRegularFile(path, O_RDONLY);
+  return fd.Valid() && WavHoldsAllSound(fd.Get(), dataBytes);
 }
 
 bool HoldsAllSound(double outputSeconds, double deliveredSeconds) {

@@ -15,6 +15,8 @@ std::optional<double> DemuxedSeconds(const std::string& path);
 // file is that long (what the WAV demuxer would count, read from the header and the size), or
 // longer by chunks its RIFF size includes (the tags).
 bool WavHoldsAllSound(const std::string& path, std::uint64_t dataBytes);
+// The same of an open file, read by position.
+bool WavHoldsAllSound(int fd, std::uint64_t dataBytes);
 
 // True when an output of outputSeconds holds all of the deliveredSeconds of sound that went
 // into it (encoders may add a little, never lose any).

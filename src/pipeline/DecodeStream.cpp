@@ -84,6 +84,17 @@ OpenedStream DecodeStream::Open(const std::string& path, const DecodeOptions& op
   return {std::move(stream), OpenFailure::None};
 }
 
+OpenedStream DecodeStream::Open(UniqueFd file, const std::string& name,
+                                const DecodeOptions& options) {
+  ff::SilenceLog();
+  std::unique_ptr<DecodeStream> stream(new DecodeStream());
+  stream->input_ = FdInput::Create(std::move(file), &stream->budget_);
+  if (!stream->input_) return {nullptr, OpenFailure::Unreadable};
+  const OpenFailure failure = stream->Init(name, options);
+  if (failure != OpenFailure::None) return {nullptr, failure};
+  return {std::move(stream), OpenFailure::None};
+}
+
 OpenFailure DecodeStream::Init(const std::string& path, const DecodeOptions& options) {
   if (const OpenFailure failure = OpenInput(path); failure != OpenFailure::None) return failure;
   if (const OpenFailure failure = OpenDecoder(options); failure != OpenFailure::None)
@@ -111,8 +122,13 @@ OpenFailure DecodeStream::OpenInput(const std::string& path) {
   AVFormatContext* raw = avformat_alloc_context();
   if (raw == nullptr) return OpenFailure::Undecodable;
   budget_.Watch(raw);
-  // The "file:" prefix keeps a colon in the name from being taken for a protocol.
-  const std::string url = "file:" + path;
+  if (input_) {
+    raw->pb = input_->context();
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+  }
+  // The "file:" prefix keeps a colon in the name from being taken for a protocol; a file read
+  // through input_ is named only for the probe.
+  const std::string url = input_ ? path : "file:" + path;
   // On failure avformat_open_input frees the context itself.
   const int opened = avformat_open_input(&raw, url.c_str(), nullptr, formatOptions.address());
   if (opened < 0) {

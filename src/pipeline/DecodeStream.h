@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FdInput.h"
 #include "FfmpegPtr.h"
 #include "ReadBudget.h"
 
@@ -48,6 +49,10 @@ class DecodeStream {
  public:
   // Anything but a regular file (a folder, a FIFO, a device) is refused without being opened.
   static OpenedStream Open(const std::string& path, const DecodeOptions& options = {});
+  // The same of a file the caller opened (a regular file: see OpenRegularFile), named name
+  // (its extension guides the probe); no path is opened.
+  static OpenedStream Open(UniqueFd file, const std::string& name,
+                           const DecodeOptions& options = {});
 
   DecodeStream(const DecodeStream&) = delete;
   DecodeStream& operator=(const DecodeStream&) = delete;
@@ -94,7 +99,8 @@ class DecodeStream {
   void AppendConverted(const std::uint8_t** in, int inSamples);
   std::size_t PendingBytes() const { return pendingEnd_ - pendingBegin_; }
 
-  ReadBudget budget_;  // before format_: it outlives the reading it watches
+  ReadBudget budget_;               // before format_: it outlives the reading it watches
+  std::unique_ptr<FdInput> input_;  // before format_: the reading of a file opened by the caller
   ff::InputContext format_;
   ff::CodecContext codec_;
   ff::Packet packet_;

@@ -27,6 +27,8 @@ class ReadBudget {
   void SoundArrived();
   // True once the budget ended the reading.
   bool exceeded() const { return exceeded_; }
+  // Looks at the budget now (for reading that FFmpeg's interrupt callback does not see).
+  bool Check() { return Exceeded(); }
 
  private:
   static int Interrupt(void* self);
