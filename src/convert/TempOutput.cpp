@@ -89,16 +89,6 @@ std::optional<TempName> ParseTempName(const std::string& name) {
   return t;
 }
 
-// The temporary name a file of ours is named after: itself, or the one a tag writer's copy
-// beside it is made from ("." + the name + ".sonvia-" and six characters).
-std::optional<TempName> ParseTempOrCopyName(const std::string& name) {
-  const std::string copyOf = std::string(".") + kTempPrefix;
-  const std::size_t suffix = name.rfind(kTempPrefix);
-  if (name.starts_with(copyOf) && suffix > copyOf.size() && name.size() == suffix + 8 + 6)
-    return ParseTempName(name.substr(1, suffix - 1));
-  return ParseTempName(name);
-}
-
 bool ProcessGone(long pid) {
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
@@ -278,7 +268,7 @@ int RemoveStaleTempFiles(const std::string& folder) {
   int removed = 0;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string name = entry->d_name;
-    const auto parsed = ParseTempOrCopyName(name);
+    const auto parsed = ParseTempName(name);
     if (!parsed || parsed->machine != MachineId()) continue;
     if (parsed->boot == BootId() && (parsed->pid == ::getpid() || !ProcessGone(parsed->pid)))
       continue;

@@ -68,8 +68,7 @@ UniqueFd OpenOutputFolder(const std::string& path);
 inline constexpr const char* kTempPrefix = ".sonvia-";
 
 // Removes in folder the hidden temporary files of processes of this machine that no longer
-// run (a killed earlier run's), and the copies tag writers made of them; every other file
-// stays. Returns how many were removed.
+// run (a killed earlier run's); every other file stays. Returns how many were removed.
 int RemoveStaleTempFiles(const std::string& folder);
 
 }  // namespace sonvia::convert

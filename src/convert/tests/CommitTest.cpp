@@ -132,31 +132,6 @@ TEST_F(StaleTempTest, OnlyTheTemporaryFilesOfGoneProcessesOfThisMachineAreRemove
     EXPECT_EQ(std::count(left.begin(), left.end(), name), 1) << name;
 }
 
-// A tag writer works on a copy beside the file ("." + its name + ".sonvia-" and six more): a
-// kill during the tag pass leaves it, and it goes with the temporary file it was made from.
-TEST_F(StaleTempTest, TheTagWritersCopiesOfGoneTemporaryFilesGoToo) {
-  int error = 0;
-  auto mine = TempOutput::Create(dir_.File("x.mp3"), false, &error);
-  ASSERT_TRUE(mine);
-  const std::string myName = fs::path(mine->path()).filename().string();
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  const std::string pidPart = "-" + std::to_string(::getpid()) + "-";
-  std::string gone = myName;
-  gone.replace(gone.find(pidPart), pidPart.size(), "-" + std::to_string(child) + "-");
-  const std::string goneCopy = "." + gone + ".sonvia-Ab12Cd";
-  const std::string myCopy = "." + myName + ".sonvia-Xy34Zw";
-  const std::string notACopy = "." + gone + ".sonvia-Ab12Cd.bak";
-  for (const std::string& name : {goneCopy, myCopy, notACopy})
-    ASSERT_TRUE(WriteFile(dir_.File(name), "x")) << name;
-  EXPECT_EQ(RemoveStaleTempFiles(dir_.path()), 1);
-  const auto left = Names(dir_.path());
-  EXPECT_EQ(std::count(left.begin(), left.end(), goneCopy), 0);
-  for (const std::string& name : {myName, myCopy, notACopy})
-    EXPECT_EQ(std::count(left.begin(), left.end(), name), 1) << name;
-}
-
 class SyncTest : public CoreTest, public BatchFrontEnd {
  protected:
   void FewTags(int) override {}
