@@ -39,14 +39,15 @@ class MirrorBatchTest : public MirrorTest, public MirrorFrontEnd {
     o.library = library_;
     return o;
   }
-  // A whole run; what came of each item.
-  MirrorSummary Run(const MirrorRunOptions& options) {
+  // A whole run; what came of each item. afterPlan: run between the plan and the rest.
+  MirrorSummary Run(const MirrorRunOptions& options, const std::function<void()>& afterPlan = {}) {
     ended_.clear();
     MirrorRun run(options, *this);
     if (!run.Prepare()) {
       ADD_FAILURE() << run.error();
       return {};
     }
+    if (afterPlan) afterPlan();
     run.Start();
     while (true) {
       run.Poll();
@@ -149,6 +150,28 @@ TEST_F(MirrorBatchTest, GivenSourcesAreOneItemEachInTheirOrder) {
   const MirrorSummary whole = Run(window);
   EXPECT_EQ(Done(whole, Kind::Skip), 3);
   EXPECT_EQ(Done(whole, Kind::Remove), 1);
+}
+
+// Between the plan and the conversion, another program puts a file where a new output goes:
+// the batch leaves it alone (never " (2)"), and the next run plans it as a file the mirror did
+// not make.
+TEST_F(MirrorBatchTest, AFileThatTookAnOutputsPlaceAfterThePlanIsLeftAlone) {
+  AddSource("A/1.mp3");
+  AddSource("A/2.mp3");
+  const MirrorSummary s = Run(Options(), [this] {
+    fs::create_directories(Mir("A"));
+    ASSERT_TRUE(sonvia::test::WriteFile(Mir("A/2.wav"), std::string("fremd")));
+  });
+  EXPECT_EQ(ended_[1].done, Kind::LeftAlone);
+  EXPECT_EQ(ended_[1].entry.outcome, EntryOutcome::Skipped);
+  EXPECT_EQ(s.leftAlone, std::vector<int>{1});
+  EXPECT_EQ(Done(s, Kind::Convert), 1);
+  EXPECT_EQ(sonvia::test::ReadText(Mir("A/2.wav")), "fremd");
+  EXPECT_FALSE(fs::exists(Mir("A/2 (2).wav")));
+  EXPECT_EQ(Entries().size(), 1u);
+  Run(Options());
+  EXPECT_EQ(ActionOf(plan_, "A/2.mp3").kind, Kind::LeftAlone);
+  EXPECT_EQ(ActionOf(plan_, "A/2.mp3").reason, MirrorReason::NotMadeHere);
 }
 
 TEST_F(MirrorBatchTest, ADryRunEndsEveryItemPlannedAndWritesNothing) {
