@@ -15,6 +15,7 @@ packages=(
   qt6-translations-l10n
   librsvg2-bin desktop-file-utils appstream dpkg-dev lintian devscripts bash-completion
   python3
+  flac
 )
 missing=()
 for p in "${packages[@]}"; do

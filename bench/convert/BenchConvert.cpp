@@ -6,6 +6,8 @@
 // to WAV through the window and through sonvia-convert, and prints files per second and the
 // window's longest pause (the time of adding them is not counted).
 // Usage: bench_convert [wav|mp3|ogg|aac|batch|all] [minutes] | bench_convert many [COUNT...]
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -153,6 +155,11 @@ std::pair<double, qint64> WindowBatch(sonvia::SonviaWindows& w, const QStringLis
   w.form2->cbDeleteAfterConverting->setChecked(deleteSources);
   w.form1->adjustBatchForTests = [sync](sonvia::convert::BatchOptions& o) { o.sync = sync; };
   w.form1->AddFiles(sources);
+  if (std::getenv("BENCH_MEMORY") != nullptr) {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("after adding: %.0f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  }
   PauseMeter pauses;
   pauses.Start();
   const double seconds = Seconds([&] {
@@ -173,6 +180,10 @@ void RunManyFilesBenchmarks(sonvia::SonviaWindows& w, const QString& dir,
   for (int count : counts) {
     const QStringList sources = CopiesOf(one, in, count);
     const auto [plain, longest] = WindowBatch(w, sources, out, false, true);
+    std::printf(
+        "%6d short WAV sources -> WAV: window %.2f s (%.0f files/s, longest pause %lld ms)\n",
+        count, plain, count / plain, static_cast<long long>(longest));
+    std::fflush(stdout);
     QDir(out).removeRecursively();
     QDir().mkpath(out);
     const double cli = Seconds([&] {
@@ -180,14 +191,21 @@ void RunManyFilesBenchmarks(sonvia::SonviaWindows& w, const QString& dir,
                                      "-o '%2' '%3'")
                           .arg(QStringLiteral(SONVIA_BIN_DIR), out, in));
     });
+    std::printf(
+        "%6d short WAV sources -> WAV: sonvia-convert %.2f s (%.0f files/s), window / "
+        "command line %.2f\n",
+        count, cli, count / cli, cli / plain);
+    std::fflush(stdout);
     const double deleting = WindowBatch(w, CopiesOf(one, in, count), out, true, true).first;
     const double unsynced = WindowBatch(w, CopiesOf(one, in, count), out, true, false).first;
     std::printf(
-        "%6d short WAV sources -> WAV: window %.2f s (%.0f files/s, longest pause %lld ms), "
-        "sonvia-convert %.2f s (%.0f files/s), window / command line %.2f; deleting the "
-        "sources %.2f s (%.0f files/s), the same without syncing %.2f s (%.0f files/s)\n",
-        count, plain, count / plain, static_cast<long long>(longest), cli, count / cli, cli / plain,
-        deleting, count / deleting, unsynced, count / unsynced);
+        "%6d short WAV sources -> WAV, deleting the sources: window %.2f s (%.0f files/s); "
+        "the same without syncing %.2f s (%.0f files/s)\n",
+        count, deleting, count / deleting, unsynced, count / unsynced);
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory of the window's process so far: %.0f MB\n",
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
     std::fflush(stdout);
   }
   QDir(in).removeRecursively();

@@ -86,21 +86,22 @@ void Long(const std::string& dir, int minutes) {
   fs::create_directories(out);
   struct Kind {
     const char* name;
-    const char* format;
+    const char* options;
     std::string reference;
   };
   const Kind kinds[] = {
-      {"WAV", "wav", "ffmpeg -v error -y -i " + Quoted(flac) + " " + Quoted(out + "/ref.wav")},
-      {"WMA", "wma",
+      {"WAV", "-f wav", "ffmpeg -v error -y -i " + Quoted(flac) + " " + Quoted(out + "/ref.wav")},
+      {"WMA", "-f wma -b 128",
        "ffmpeg -v error -y -i " + Quoted(flac) + " -c:a wmav2 -b:a 128k " +
            Quoted(out + "/ref.wma")},
   };
   for (const Kind& k : kinds) {
     double sonvia = 1e9, reference = 1e9;
     for (int run = 0; run < 3; ++run) {
-      fs::remove(out + "/long." + k.format);
-      sonvia = std::min(sonvia, Measure(kProgram + " --quiet --keep-names -j 0 -f " + k.format +
-                                        " -b 128 -o " + Quoted(out) + " " + Quoted(flac))
+      fs::remove_all(out);
+      fs::create_directories(out);
+      sonvia = std::min(sonvia, Measure(kProgram + " --quiet --keep-names -j 0 " + k.options +
+                                        " -o " + Quoted(out) + " " + Quoted(flac))
                                     .first);
       reference = std::min(reference, Measure(k.reference).first);
     }

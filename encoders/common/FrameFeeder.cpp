@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -24,6 +25,19 @@ void InputLayout(const WavFormat& input, AVChannelLayout* layout) {
   av_channel_layout_default(layout, input.channels);
 }
 
+AVSampleFormat InputFormat(const WavFormat& input) {
+  if (input.floatSamples) return AV_SAMPLE_FMT_FLT;
+  switch (input.bitsPerSample) {
+    case 8:
+      return AV_SAMPLE_FMT_U8;
+    case 24:  // unpacked to 32 bits first
+    case 32:
+      return AV_SAMPLE_FMT_S32;
+    default:
+      return AV_SAMPLE_FMT_S16;
+  }
+}
+
 }  // namespace
 
 Result<FrameFeeder> FrameFeeder::Create(const WavFormat& input, const AVCodecContext& encoder) {
@@ -36,7 +50,9 @@ Result<FrameFeeder> FrameFeeder::Create(const WavFormat& input, const AVCodecCon
 
   ff::ChannelLayout inLayout;
   InputLayout(input, inLayout.get());
-  const AVSampleFormat inFormat = input.bitsPerSample == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
+  const AVSampleFormat inFormat = InputFormat(input);
+  feeder.packed24_ = !input.floatSamples && input.bitsPerSample == 24;
+  feeder.inChannels_ = input.channels;
   ff::ChannelLayout outLayout;
   int err = av_channel_layout_copy(outLayout.get(), &encoder.ch_layout);
   if (err < 0) return FfmpegFailure("cannot set up the resampler", err);
@@ -45,6 +61,11 @@ Result<FrameFeeder> FrameFeeder::Create(const WavFormat& input, const AVCodecCon
                             inLayout.get(), inFormat, input.sampleRate, 0, nullptr);
   feeder.swr_.reset(swr);
   if (err < 0) return FfmpegFailure("cannot set up the resampler", err);
+  // An encoder of 16-bit samples gets more bits than that dithered, not cut off.
+  const bool reduced = av_get_bytes_per_sample(encoder.sample_fmt) == 2 &&
+                       (input.floatSamples || input.bitsPerSample > 16);
+  if (reduced && (err = av_opt_set(swr, "dither_method", "triangular", 0)) < 0)
+    return FfmpegFailure("cannot set up the resampler", err);
   if ((err = swr_init(swr)) < 0) return FfmpegFailure("cannot set up the resampler", err);
 
   feeder.fifo_.reset(av_audio_fifo_alloc(encoder.sample_fmt, encoder.ch_layout.nb_channels,
@@ -81,6 +102,18 @@ Status FrameFeeder::Convert(const std::uint8_t* const* in, int frames) {
 
 Status FrameFeeder::Push(const std::uint8_t* interleaved, int frames) {
   if (frames <= 0) return Status::Ok();
+  if (packed24_) {
+    // Each sample's three bytes as the top three of a 32-bit one.
+    const auto count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(inChannels_);
+    unpacked_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t* p = interleaved + 3 * i;
+      unpacked_[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 8 |
+                                               static_cast<std::uint32_t>(p[1]) << 16 |
+                                               static_cast<std::uint32_t>(p[2]) << 24);
+    }
+    interleaved = reinterpret_cast<const std::uint8_t*>(unpacked_.data());
+  }
   const std::uint8_t* planes[1] = {interleaved};
   return Convert(planes, frames);
 }

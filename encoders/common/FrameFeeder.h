@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "FfmpegPtr.h"
 #include "Result.h"
@@ -29,6 +30,9 @@ class FrameFeeder {
   Status ReserveOutput(int samples);
 
   ff::Swr swr_;
+  bool packed24_ = false;  // 24-bit input, unpacked to 32-bit for the resampler
+  int inChannels_ = 0;
+  std::vector<std::int32_t> unpacked_;
   ff::AudioFifo fifo_;
   ff::SampleBuffer buffer_;
   int bufferSamples_ = 0;

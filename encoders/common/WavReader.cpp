@@ -10,10 +10,11 @@ namespace {
 
 constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
 constexpr std::uint16_t kFormatPcm = 1;
+constexpr std::uint16_t kFormatFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
-// KSDATAFORMAT_SUBTYPE_PCM after its first two bytes (which hold the format tag 1).
-constexpr std::array<std::uint8_t, 14> kPcmGuidTail{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// KSDATAFORMAT_SUBTYPE_PCM and _IEEE_FLOAT after their first two bytes (the format tag).
+constexpr std::array<std::uint8_t, 14> kGuidTail{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 std::uint16_t Le16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -35,9 +36,11 @@ Status CheckFormat(const WavFormat& f, std::uint16_t blockAlign) {
   if (f.sampleRate < 1 || f.sampleRate > WavReader::kMaxSampleRate) {
     return Status::Fail("input has an unsupported sample rate " + std::to_string(f.sampleRate));
   }
-  if (f.bitsPerSample != 8 && f.bitsPerSample != 16) {
-    return Status::Fail("input has " + std::to_string(f.bitsPerSample) +
-                        " bits per sample; only 8 and 16 are supported");
+  const int bits = f.bitsPerSample;
+  if (f.floatSamples ? bits != 32 : bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+    return Status::Fail("input has " + std::to_string(bits) +
+                        (f.floatSamples ? " bits per float sample; only 32 is supported"
+                                        : " bits per sample; only 8, 16, 24 and 32 are supported"));
   }
   if (blockAlign != f.bytesPerFrame()) return Status::Fail("input has an inconsistent fmt chunk");
   return Status::Ok();
@@ -75,15 +78,18 @@ Status WavReader::ReadFormatChunk(std::uint32_t size) {
   format_.channels = Le16(&fmt[2]);
   format_.sampleRate = static_cast<int>(std::min<std::uint32_t>(Le32(&fmt[4]), 0x7FFFFFFF));
   format_.bitsPerSample = Le16(&fmt[14]);
+  std::uint16_t subformat = tag;
   if (tag == kFormatExtensible) {
-    if (kept < 40 || Le16(&fmt[24]) != kFormatPcm ||
-        !std::equal(kPcmGuidTail.begin(), kPcmGuidTail.end(), fmt.begin() + 26)) {
+    if (kept < 40 || !std::equal(kGuidTail.begin(), kGuidTail.end(), fmt.begin() + 26)) {
       return Status::Fail("input is not PCM");
     }
+    subformat = Le16(&fmt[24]);
     format_.channelMask = Le32(&fmt[20]);
-  } else if (tag != kFormatPcm) {
-    return Status::Fail("input is not PCM (format tag " + std::to_string(tag) + ")");
   }
+  if (subformat != kFormatPcm && subformat != kFormatFloat) {
+    return Status::Fail("input is not PCM (format tag " + std::to_string(subformat) + ")");
+  }
+  format_.floatSamples = subformat == kFormatFloat;
   return CheckFormat(format_, Le16(&fmt[12]));
 }
 

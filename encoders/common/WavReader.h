@@ -12,7 +12,9 @@ namespace sonvia::enc {
 struct WavFormat {
   int channels = 0;
   int sampleRate = 0;
-  int bitsPerSample = 0;          // 8 (unsigned) or 16 (signed, little-endian)
+  // 8 (unsigned), 16, 24 or 32 (signed, little-endian); with floatSamples 32 (IEEE float).
+  int bitsPerSample = 0;
+  bool floatSamples = false;
   std::uint64_t channelMask = 0;  // from WAVE_FORMAT_EXTENSIBLE, 0 when not given
 
   int bytesPerFrame() const { return channels * bitsPerSample / 8; }

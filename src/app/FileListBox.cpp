@@ -2,9 +2,13 @@
 
 namespace {
 constexpr int kRelayoutMs = 250;
+constexpr int kLayoutBatch = 2000;
 }  // namespace
 
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
+  // A layout of a hundred thousand entries is done a few thousand at a time between events.
+  setLayoutMode(QListView::Batched);
+  setBatchSize(kLayoutBatch);
   relayout_.setSingleShot(true);
   relayout_.setInterval(kRelayoutMs);
   connect(&relayout_, &QTimer::timeout, this, [this] { scheduleDelayedItemsLayout(); });

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -163,6 +164,11 @@ void TForm1::BuildOptionsGroup() {
         QString::fromUtf8(format.listText.data(), static_cast<int>(format.listText.size())));
   }
   cbFormat->setCurrentIndex(0);
+  // Its longest item, "Free Lossless Audio Codec (FLAC)", fits the design's width only when set
+  // a little closer; every other font attribute stays the window's.
+  QFont closer;
+  closer.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
+  cbFormat->setFont(closer);
   Label1 =
       Place<QLabel>(GroupBox2, "Label1", 192, 24, 113, 13, QStringLiteral("Ausgabeverzeichniss:"));
   OutDir = Place<QLineEdit>(GroupBox2, "OutDir", 192, 40, 249, 21);

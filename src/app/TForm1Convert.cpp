@@ -67,6 +67,9 @@ cv::EncoderSettings TForm1::CurrentEncoderSettings() const {
   s.cbMP2ConstantBitrate = d.cbMP2ConstantBitrate->currentIndex();
   s.JvxSlider5 = d.JvxSlider5->value();
   s.cbMP2Channels = d.cbMP2Channels->currentIndex();
+  s.cbFLACLevel = d.cbFLACLevel->currentIndex();
+  s.seOpusBitrate = d.seOpusBitrate->value();
+  s.rgOpusMode = d.rgOpusMode->itemIndex();
   return s;
 }
 

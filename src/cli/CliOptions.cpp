@@ -48,6 +48,7 @@ std::optional<int> IndexIn(const std::array<std::string_view, N>& names, const s
 }
 
 constexpr std::array<std::string_view, 4> kContainers = {"aac", "mp4", "m4a", "m4b"};
+constexpr std::array<std::string_view, 3> kOpusModes = {"vbr", "cvbr", "cbr"};
 constexpr std::array<std::string_view, 6> kTagFields = {"artist", "title", "album",
                                                         "genre",  "year",  "track"};
 
@@ -99,6 +100,12 @@ Error SetContainer(CliOptions& o, const std::string& v) {
   return std::nullopt;
 }
 
+Error SetOpusMode(CliOptions& o, const std::string& v) {
+  o.opusMode = IndexIn(kOpusModes, v);
+  if (!o.opusMode) return "--opus-mode kennt vbr, cvbr und cbr, nicht \"" + v + "\".";
+  return std::nullopt;
+}
+
 Error SetExisting(CliOptions& o, const std::string& v) {
   static constexpr std::array<std::string_view, 4> kModes = {"replace", "skip", "number", "fail"};
   const auto index = IndexIn(kModes, v);
@@ -139,6 +146,9 @@ const std::vector<OptionRule>& Rules() {
       {"bitrate", 'b', true, Number(&CliOptions::bitrate, "--bitrate", 1, 10000)},
       {"quality", 'q', true, Number(&CliOptions::quality, "--quality", 0, 500)},
       {"aac-container", 0, true, SetContainer},
+      {"flac-level", 0, true, Number(&CliOptions::flacLevel, "--flac-level", 0, 8)},
+      {"opus-bitrate", 0, true, Number(&CliOptions::opusBitrate, "--opus-bitrate", 6, 256)},
+      {"opus-mode", 0, true, SetOpusMode},
       {"jobs", 'j', true, Number(&CliOptions::jobs, "--jobs", 0, 64)},
       {"delete-source", 0, false, Set(&CliOptions::deleteSource, true)},
       {"keep-source", 0, false, Set(&CliOptions::deleteSource, false)},
@@ -247,7 +257,7 @@ std::vector<std::string> LongOptionNames() {
 
 std::optional<QualityRange> QualityRangeOf(OutputFormat format) {
   const convert::FormatControls* controls = convert::FormatInfo(format).controls;
-  if (controls == nullptr) return std::nullopt;
+  if (controls == nullptr || controls->quality == nullptr) return std::nullopt;
   return QualityRange{controls->qualityMinimum, controls->qualityMaximum};
 }
 

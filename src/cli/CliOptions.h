@@ -29,6 +29,9 @@ struct CliOptions {
   std::optional<int> bitrate;
   std::optional<int> quality;
   std::optional<int> aacContainer;  // cbAACOutFormat
+  std::optional<int> flacLevel;     // cbFLACLevel
+  std::optional<int> opusBitrate;   // seOpusBitrate, kbit/s
+  std::optional<int> opusMode;      // rgOpusMode
   std::optional<int> jobs;          // 0: as many as there are cores
   std::optional<bool> deleteSource;
   std::vector<std::pair<int, std::string>> tags;     // tag column (0 artist .. 5 track), text

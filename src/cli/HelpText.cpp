@@ -16,7 +16,9 @@ Lange Optionen dürfen abgekürzt werden, solange sie eindeutig bleiben.
 
 Einstellungen:
       --settings DATEI     diese Einstellungsdatei statt ./settings.ini
-  -f, --format FORMAT      mp3, wav, wma, ogg, aac oder mp2 (Vorgabe: mp3)
+  -f, --format FORMAT      mp3, wav, wma, ogg, aac, mp2, flac, opus oder alac
+                           (Vorgabe: mp3); flac und alac verlustfrei, jede
+                           Datei Sample für Sample geprüft
   -o, --output ORDNER      Ausgabeordner (Vorgabe: der Ausgabeordner der
                            Einstellungen; ohne Einstellungsdatei der aktuelle
                            Ordner); ein fehlender Ordner wird angelegt, wenn
@@ -31,10 +33,14 @@ Einstellungen:
                            [Track-Nr]
       --keep-names         Namen wie die Quelldateien
   -b, --bitrate KBIT       Bitrate für das Format (der nächste Listenwert; AAC
-                           durchschnittlich, die anderen konstant)
+                           durchschnittlich, Opus 6-256 im eingestellten
+                           Modus, die anderen konstant)
   -q, --quality N          Qualität für das Format (variable Bitrate): MP3 0-9,
                            Ogg 0-100, WMA 0-100, AAC 10-500, MP2 1-99
       --aac-container TYP  aac, mp4, m4a oder m4b
+      --flac-level N       FLAC-Kompressionsstufe 0-8 (Vorgabe 5)
+      --opus-bitrate KBIT  Opus-Bitrate 6-256 für Stereo (Vorgabe 128)
+      --opus-mode MODUS    vbr, cvbr oder cbr (Vorgabe vbr)
       --tag FELD=WERT      ein Tag für alle Dateien setzen; FELD: artist,
                            title, album, genre, year, track (mehrfach möglich)
       --carry-over         Cover und weitere Tags der Quelle mitnehmen, auch

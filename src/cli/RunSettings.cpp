@@ -25,7 +25,11 @@ void ApplyBitrate(EncoderSettings& s, OutputFormat format, int kbps) {
   const convert::OutputFormatInfo& info = convert::FormatInfo(format);
   const convert::FormatControls* c = info.controls;
   if (c == nullptr) return;
-  s.*(c->mode) = c->bitrateMode;
+  if (c->bitrateMode >= 0) s.*(c->mode) = c->bitrateMode;
+  if (info.bitrates == convert::BitrateTable::Kbps) {
+    s.*(c->bitrate) = std::clamp(kbps, c->bitrateMinimum, c->bitrateMaximum);
+    return;
+  }
   s.*(c->bitrate) = info.bitrates == convert::BitrateTable::Mp2
                         ? NearestBitrateIndex(kMp2Bitrates, kbps)
                         : NearestBitrateIndex(kGeneralBitrates, kbps);
@@ -33,7 +37,7 @@ void ApplyBitrate(EncoderSettings& s, OutputFormat format, int kbps) {
 
 void ApplyQuality(EncoderSettings& s, OutputFormat format, int quality) {
   const convert::FormatControls* c = convert::FormatInfo(format).controls;
-  if (c == nullptr) return;
+  if (c == nullptr || c->quality == nullptr) return;
   s.*(c->mode) = c->qualityMode;
   s.*(c->quality) = quality;
 }
@@ -48,6 +52,9 @@ RunSettings MakeRunSettings(const CliOptions& o, const SettingValues& v) {
   r.format = o.format.value_or(OutputFormat::Mp3);
   r.encoder = convert::EncoderSettingsFrom(v);
   if (o.aacContainer) r.encoder.cbAACOutFormat = *o.aacContainer;
+  if (o.flacLevel) r.encoder.cbFLACLevel = *o.flacLevel;
+  if (o.opusBitrate) r.encoder.seOpusBitrate = *o.opusBitrate;
+  if (o.opusMode) r.encoder.rgOpusMode = *o.opusMode;
   if (o.bitrate) ApplyBitrate(r.encoder, r.format, *o.bitrate);
   if (o.quality) ApplyQuality(r.encoder, r.format, *o.quality);
   r.naming = {v.Flag("rbNamingMask"), v.Text("NamingMask"), v.Flag("cbWarnIfLessInfo")};

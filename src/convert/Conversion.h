@@ -17,7 +17,7 @@ class OutputRegistry;
 
 // The output formats; what each is and how it is written is its entry in the format table
 // (OutputFormats.h).
-enum class OutputFormat { Mp3, Wav, Wma, Ogg, Aac, Mp2 };
+enum class OutputFormat { Mp3, Wav, Wma, Ogg, Aac, Mp2, Flac, Opus, Alac };
 
 // What happens when an output's name is taken by a file that was there before the batch.
 enum class ExistingOutputs {
@@ -37,6 +37,18 @@ struct WmaOptions {
   int cbrKbps = 0;
   int quality = 0;
   int channelIndex = 0;
+};
+
+// FLAC settings: compression level 0 (fastest) to 8 (smallest file).
+struct FlacOptions {
+  int level = 5;
+};
+
+// Opus settings: kbit/s for stereo (more channels get as much per pair), mode 0 VBR,
+// 1 constrained VBR, 2 CBR.
+struct OpusOptions {
+  int kbps = 128;
+  int mode = 0;
 };
 
 // One conversion as a plain value: everything it needs, read from the settings when it was
@@ -60,6 +72,8 @@ struct Conversion {
   OggOptions ogg;
   AacOptions aac;
   WmaOptions wma;
+  FlacOptions flac;
+  OpusOptions opus;
   TagTexts tags;  // the six cells
   TagContainer tagContainer = TagContainer::None;
   bool carryOverTags = true;  // cover and further tags of the source into the output

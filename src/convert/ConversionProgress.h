@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <stop_token>
+#include <string>
 
 namespace sonvia::convert {
 
@@ -18,6 +19,9 @@ struct ConversionProgress {
   // Called on the conversion's thread once its writer has finished, before the tag pass and the
   // output check (tests).
   std::function<void(const std::stop_token& stop)> afterWrite;
+  // Called on the conversion's thread with the finished output's temporary path just before it
+  // is checked, when set (tests damage the output there).
+  std::function<void(const std::string& path)> beforeCheck;
 };
 
 }  // namespace sonvia::convert

@@ -160,14 +160,15 @@ TagPassResult FinishTags(const Conversion& c, const DecodeStream& stream, const 
 }
 
 // Why a finished output cannot count as converted; empty when it holds all the sound.
-std::string CheckOutput(const DecodeStream& stream, const TempOutput& temp,
-                        const OutputFormatInfo& format) {
+std::string CheckOutput(const Conversion& c, const DecodeStream& stream, const TempOutput& temp,
+                        const OutputFormatInfo& format, const Written& writer) {
   const std::string& path = temp.path();
   const double delivered = Seconds(stream, stream.position());
   const double accounted = Seconds(stream, stream.position() + stream.trimmed());
   if (!stream.lengthEstimated() && !DeliveredAllSound(accounted, Seconds(stream, stream.length()),
                                                       stream.lengthKind() == LengthKind::Exact))
     return "Die Quelldatei ist kürzer als angegeben (abgeschnitten?).";
+  if (format.check != nullptr) return format.check(c, stream, path, writer);
   if (format.wavFile) {
     if (WavHoldsAllSound(temp.fd(), stream.position())) return {};
     return "Die Ausgabedatei ist unvollständig (Datenträger voll?).";
@@ -199,7 +200,8 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
   if (written.ok) {
     TagPassResult tags = FinishTags(c, stream, temp.path(), std::move(carried));
     result.tags = std::move(tags.report);
-    reason = tags.ok ? CheckOutput(stream, temp, format) : tags.reason;
+    if (tags.ok && progress.beforeCheck) progress.beforeCheck(temp.path());
+    reason = tags.ok ? CheckOutput(c, stream, temp, format, written) : tags.reason;
   }
   if (!written.ok && reason.empty()) reason = "Die Konvertierung ist fehlgeschlagen.";
   if (stop.stop_requested()) {
@@ -250,7 +252,8 @@ ConversionResult Convert(const Conversion& c, ConversionProgress& progress, std:
   const auto stamp = source.Valid() ? StampOf(source.Get()) : std::nullopt;
   const int tagsFd = source.Valid() ? ::fcntl(source.Get(), F_DUPFD_CLOEXEC, 0) : -1;
   const UniqueFd forTags(tagsFd);
-  const DecodeOptions options{c.decoderThreads, FormatInfo(c.format).maxChannels};
+  const OutputFormatInfo& info = FormatInfo(c.format);
+  const DecodeOptions options{c.decoderThreads, info.maxChannels, info.depth, info.fixedFormat};
   OpenedStream opened =
       stamp ? DecodeStream::Open(std::move(source), c.source, options) : OpenedStream{};
   if (!opened.stream) return Failure(SourceOpenText(opened.failure));

@@ -46,7 +46,10 @@ EncoderSettings EncoderSettingsFrom(const SettingValues& v) {
            {&EncoderSettings::rgMP2Mode, "rgMP2Mode"},
            {&EncoderSettings::cbMP2ConstantBitrate, "cbMP2ConstantBitrate"},
            {&EncoderSettings::JvxSlider5, "JvxSlider5"},
-           {&EncoderSettings::cbMP2Channels, "cbMP2Channels"}}) {
+           {&EncoderSettings::cbMP2Channels, "cbMP2Channels"},
+           {&EncoderSettings::cbFLACLevel, "cbFLACLevel"},
+           {&EncoderSettings::seOpusBitrate, "seOpusBitrate"},
+           {&EncoderSettings::rgOpusMode, "rgOpusMode"}}) {
     s.*field = v.Number(key);
   }
   return s;

@@ -18,6 +18,7 @@ struct EncoderSettings {
   int rgWMAMode = 0, cbWMAConstantBitrate = 0, JvxSlider3 = 0, cbWMAChannels = 0;
   int rgAACMode = 0, JvxSlider4 = 10, cbAACAverageBitrate = 0, cbAACOutFormat = 0;
   int rgMP2Mode = 0, cbMP2ConstantBitrate = 0, JvxSlider5 = 1, cbMP2Channels = 0;
+  int cbFLACLevel = 5, seOpusBitrate = 128, rgOpusMode = 0;
   bool operator==(const EncoderSettings&) const = default;
 };
 

@@ -10,7 +10,7 @@ constexpr int kPools = 2;
 // Blocks from this size on are mapped and given back when freed. Left to itself glibc raises
 // the size after each such block (up to 32 MiB), and then a conversion's buffers come from the
 // pools, between a batch's long-lived names, and stay.
-constexpr int kMappedFrom = 128 * 1024;
+constexpr int kMappedFrom = 32 * 1024;
 }  // namespace
 
 void LimitMemoryPools() {

@@ -70,6 +70,19 @@ Options WmaRead(const WmaOptions& o) {
   return options;
 }
 
+Options FlacRead(const FlacOptions& o) {
+  Options options;
+  Add(options, "level", o.level);
+  return options;
+}
+
+Options OpusRead(const OpusOptions& o) {
+  Options options;
+  Add(options, "mode", o.mode);
+  Add(options, "kbps", o.kbps);
+  return options;
+}
+
 // Backslash and line breaks escaped: every value stays on its own line.
 std::string Escaped(const std::string& text) {
   std::string out;
@@ -101,7 +114,12 @@ Options EncoderOptionsRead(OutputFormat format, const EncoderSettings& settings)
       return AacRead(c.aac);
     case OutputFormat::Wma:
       return WmaRead(c.wma);
+    case OutputFormat::Flac:
+      return FlacRead(c.flac);
+    case OutputFormat::Opus:
+      return OpusRead(c.opus);
     case OutputFormat::Wav:
+    case OutputFormat::Alac:
       break;
   }
   return {};

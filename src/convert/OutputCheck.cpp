@@ -39,9 +39,7 @@ struct PacketSpan {
   double seconds() const { return std::max(summed, any ? end - first : 0.0); }
 };
 
-}  // namespace
-
-std::optional<double> DemuxedSeconds(const std::string& path) {
+std::optional<PacketSpan> DemuxedSpan(const std::string& path) {
   ff::SilenceLog();
   ff::Dictionary options;
   if (!options.Set("protocol_whitelist", "file")) return std::nullopt;
@@ -60,7 +58,21 @@ std::optional<double> DemuxedSeconds(const std::string& path) {
     if (packet->stream_index == index) span.Add(*packet, timeBase);
     av_packet_unref(packet.get());
   }
-  return span.seconds();
+  return span;
+}
+
+}  // namespace
+
+std::optional<double> DemuxedSeconds(const std::string& path) {
+  const auto span = DemuxedSpan(path);
+  if (!span) return std::nullopt;
+  return span->seconds();
+}
+
+std::optional<double> DemuxedEndSeconds(const std::string& path) {
+  const auto span = DemuxedSpan(path);
+  if (!span) return std::nullopt;
+  return span->any ? span->end : span->summed;
 }
 
 bool WavHoldsAllSound(int fd, std::uint64_t dataBytes) {

@@ -11,6 +11,11 @@ namespace sonvia::convert {
 // when the file cannot be read as audio.
 std::optional<double> DemuxedSeconds(const std::string& path);
 
+// Where the sound of the first audio stream of path ends, in seconds from the start of what a
+// player plays (the end of its last packet): an Ogg Opus file's pre-skip is not counted.
+// Nothing when the file cannot be read as audio.
+std::optional<double> DemuxedEndSeconds(const std::string& path);
+
 // True when a WAV file of ours holds exactly dataBytes of sound: its header says so and the
 // file is that long (what the WAV demuxer would count, read from the header and the size), or
 // longer by chunks its RIFF size includes (the tags).

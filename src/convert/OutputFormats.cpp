@@ -5,6 +5,8 @@
 
 #include "BitrateTables.h"
 #include "EncoderArguments.h"
+#include "FileEncoderWriters.h"
+#include "OutputVerification.h"
 
 namespace sonvia::convert {
 namespace {
@@ -58,6 +60,14 @@ void ConfigureWma(const S& s, Conversion& c) {
   c.wma = {s.rgWMAMode, GeneralKbps(s.cbWMAConstantBitrate), s.JvxSlider3, s.cbWMAChannels};
 }
 
+void ConfigureFlac(const S& s, Conversion& c) {
+  c.flac.level = s.cbFLACLevel;
+}
+
+void ConfigureOpus(const S& s, Conversion& c) {
+  c.opus = {s.seOpusBitrate, s.rgOpusMode};
+}
+
 void ConfigureNothing(const S&, Conversion&) {}
 
 Written WriteWavFile(const Conversion&, DecodeStream& stream, const std::string& path,
@@ -91,6 +101,9 @@ constexpr std::array<FormatExtension, 4> kAacExtensions = {{{".aac", TagContaine
                                                             {".m4a", TagContainer::Mp4},
                                                             {".m4b", TagContainer::Mp4}}};
 constexpr std::array<FormatExtension, 1> kMp2Extensions = {{{".mp2", TagContainer::Id3v2}}};
+constexpr std::array<FormatExtension, 1> kFlacExtensions = {{{".flac", TagContainer::Flac}}};
+constexpr std::array<FormatExtension, 1> kOpusExtensions = {{{".opus", TagContainer::Ogg}}};
+constexpr std::array<FormatExtension, 1> kAlacExtensions = {{{".m4a", TagContainer::Mp4}}};
 
 constexpr FormatControls kMp3Controls{&S::rgMP3Mode, 0, &S::cbMP3Bitrate, 2, &S::JvxSlider1, 0, 9};
 constexpr FormatControls kOggControls{
@@ -101,9 +114,15 @@ constexpr FormatControls kAacControls{
     &S::rgAACMode, 1, &S::cbAACAverageBitrate, 0, &S::JvxSlider4, 10, 500};
 constexpr FormatControls kMp2Controls{
     &S::rgMP2Mode, 0, &S::cbMP2ConstantBitrate, 1, &S::JvxSlider5, 1, 99};
+// The bitrate of every Opus mode; no quality scale.
+constexpr FormatControls kOpusControls{
+    &S::rgOpusMode, -1, &S::seOpusBitrate, 0, nullptr, 0, 0, 6, 256};
+
+constexpr auto kFull = SampleDepth::Full;
+constexpr auto kLossless = SampleDepth::Lossless;
 
 // The list's order is the format's number: new formats go at the end.
-const std::array<OutputFormatInfo, 6> kFormats = {{
+const std::array<OutputFormatInfo, 9> kFormats = {{
     {.id = OutputFormat::Mp3,
      .listIndex = 0,
      .listText = "MPEG-1 Audio Layer 3 (MP3)",
@@ -116,7 +135,8 @@ const std::array<OutputFormatInfo, 6> kFormats = {{
      .maxChannels = 2,  // lame takes at most two
      .lengthFrame = true,
      .unnamedOutput = true,
-     .controls = &kMp3Controls},
+     .controls = &kMp3Controls,
+     .depth = kFull},
     {.id = OutputFormat::Wav,
      .listIndex = 1,
      .listText = "WAVE (WAV)",
@@ -139,7 +159,8 @@ const std::array<OutputFormatInfo, 6> kFormats = {{
      .configure = ConfigureWma,
      .write = WriteWma,
      .unnamedOutput = true,
-     .controls = &kWmaControls},
+     .controls = &kWmaControls,
+     .depth = kFull},
     {.id = OutputFormat::Ogg,
      .listIndex = 3,
      .listText = "Vorbis OGG (OGG)",
@@ -150,7 +171,8 @@ const std::array<OutputFormatInfo, 6> kFormats = {{
      .configure = ConfigureOgg,
      .write = WriteOgg,
      .unnamedOutput = true,
-     .controls = &kOggControls},
+     .controls = &kOggControls,
+     .depth = kFull},
     {.id = OutputFormat::Aac,
      .listIndex = 4,
      .listText = "Advanced Audio Codec (AAC)",
@@ -161,7 +183,8 @@ const std::array<OutputFormatInfo, 6> kFormats = {{
      .extensionChoice = &S::cbAACOutFormat,
      .configure = ConfigureAac,
      .write = WriteAac,
-     .controls = &kAacControls},
+     .controls = &kAacControls,
+     .depth = kFull},
     {.id = OutputFormat::Mp2,
      .listIndex = 5,
      .listText = "MPEG-1 Audio Layer 2 (MP2)",
@@ -175,7 +198,51 @@ const std::array<OutputFormatInfo, 6> kFormats = {{
      .maxChannels = 2,
      .lengthFrame = true,
      .unnamedOutput = true,
-     .controls = &kMp2Controls},
+     .controls = &kMp2Controls,
+     .depth = kFull},
+    {.id = OutputFormat::Flac,
+     .listIndex = 6,
+     .listText = "Free Lossless Audio Codec (FLAC)",
+     .cliName = "flac",
+     .routine = Routine::None,
+     .settingsTab = 6,
+     .extensions = kFlacExtensions,
+     .configure = ConfigureFlac,
+     .write = WriteFlac,
+     .maxChannels = 8,
+     .unnamedOutput = true,
+     .depth = kLossless,
+     .fixedFormat = true,
+     .check = VerifyFlac},
+    {.id = OutputFormat::Opus,
+     .listIndex = 7,
+     .listText = "Opus (OPUS)",
+     .cliName = "opus",
+     .routine = Routine::None,
+     .settingsTab = 7,
+     .extensions = kOpusExtensions,
+     .bitrates = BitrateTable::Kbps,
+     .configure = ConfigureOpus,
+     .write = WriteOpus,
+     .maxChannels = 8,
+     .unnamedOutput = true,
+     .controls = &kOpusControls,
+     .depth = kFull,
+     .check = CheckOpusLength},
+    {.id = OutputFormat::Alac,
+     .listIndex = 8,
+     .listText = "Apple Lossless (ALAC)",
+     .cliName = "alac",
+     .routine = Routine::None,
+     .settingsTab = 0,  // no settings of its own: the general ones, as for WAV
+     .extensions = kAlacExtensions,
+     .configure = ConfigureNothing,
+     .write = WriteAlac,
+     .maxChannels = 8,
+     .unnamedOutput = true,
+     .depth = kLossless,
+     .fixedFormat = true,
+     .check = VerifyAlac},
 }};
 
 std::string Lower(std::string_view text) {
@@ -230,6 +297,7 @@ TagContainer TagsOf(const OutputFormatInfo& format, const EncoderSettings& setti
 }
 
 int FormatBitrate(const OutputFormatInfo& format, int index) {
+  if (format.bitrates == BitrateTable::Kbps) return index;
   return BitrateFromIndex(index, format.bitrates == BitrateTable::Mp2);
 }
 

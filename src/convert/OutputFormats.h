@@ -8,12 +8,9 @@
 
 #include "Conversion.h"
 #include "ConversionProgress.h"
+#include "DecodeStream.h"
 #include "EncoderSettings.h"
 #include "OutputWriters.h"
-
-namespace sonvia {
-class DecodeStream;
-}
 
 namespace sonvia::convert {
 
@@ -23,14 +20,17 @@ struct FormatExtension {
   TagContainer tags;
 };
 
-// The main window's conversion routine a format is written by.
-enum class Routine { Wav, Mp3, Wma, Ogg, Aac };
+// The main window's conversion routine a format is written by; None: no routine of the design,
+// only the batch writes it.
+enum class Routine { Wav, Mp3, Wma, Ogg, Aac, None };
 
-// The bitrate lists a format's settings read their kbit/s from.
-enum class BitrateTable { General, Mp2 };
+// The bitrate lists a format's settings read their kbit/s from; Kbps: the setting holds the
+// kbit/s itself (a spin box).
+enum class BitrateTable { General, Mp2, Kbps };
 
-// The controls --bitrate and --quality set: the mode radio group with the item of each mode,
-// the bitrate list, and the quality control with its range.
+// The controls --bitrate and --quality set: the mode radio group with the item of each mode
+// (-1: the mode stays as it is), the bitrate setting, and the quality control with its range
+// (null: no quality to set). A bitrate held as kbit/s takes the range given last.
 struct FormatControls {
   int EncoderSettings::*mode;
   int bitrateMode;
@@ -39,10 +39,15 @@ struct FormatControls {
   int EncoderSettings::*quality;
   int qualityMinimum;
   int qualityMaximum;
+  int bitrateMinimum = 0;
+  int bitrateMaximum = 0;
 };
 
 using WriteFunction = Written (*)(const Conversion&, DecodeStream&, const std::string& path,
                                   ConversionProgress&, const std::stop_token&);
+// Why a finished output cannot count as converted (German); empty when it holds all the sound.
+using CheckFunction = std::string (*)(const Conversion&, const DecodeStream&,
+                                      const std::string& path, const Written&);
 
 // One output format: everything the window, the settings dialog, the command line, naming, the
 // writers, the tag pass and the output check need to know of it.
@@ -67,6 +72,9 @@ struct OutputFormatInfo {
   // An output that cannot be created is an error that stops the window's batch, not a failure.
   bool uncreatableStopsBatch = false;
   const FormatControls* controls = nullptr;  // null: no bitrate or quality to set
+  SampleDepth depth = SampleDepth::Cd;       // what the decode stream hands its writer
+  bool fixedFormat = false;                  // a source that changes its format mid-stream fails
+  CheckFunction check = nullptr;             // null: its demuxed length against the sound delivered
 };
 
 // Every output format, in the order of the main window's list.
@@ -82,7 +90,8 @@ const OutputFormatInfo* FormatByCliName(std::string_view name);
 std::string ExtensionOf(const OutputFormatInfo& format, const EncoderSettings& settings);
 // What the tag pass writes into the format's outputs under these settings.
 TagContainer TagsOf(const OutputFormatInfo& format, const EncoderSettings& settings);
-// The kbit/s of a bitrate list's item index, by the format's table; 0 for no item.
+// The kbit/s of a bitrate list's item index, by the format's table; 0 for no item. A bitrate
+// held as kbit/s is its own value.
 int FormatBitrate(const OutputFormatInfo& format, int index);
 
 }  // namespace sonvia::convert

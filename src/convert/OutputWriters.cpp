@@ -97,7 +97,8 @@ Written WriteThroughEncoder(const std::vector<CommandArg>& args, const std::stri
                             DecodeStream& stream, ConversionProgress& progress,
                             const std::stop_token& stop) {
   const PcmFormat format{static_cast<std::uint16_t>(stream.channels()), stream.rate(),
-                         static_cast<std::uint16_t>(stream.bitsPerSample())};
+                         static_cast<std::uint16_t>(stream.bitsPerSample()),
+                         stream.sample() == PcmSample::F32};
   auto encoder = EncoderProcess::Start(JoinCommandLine(args), format, HandedOutput(outputPath));
   if (!encoder) {
     return {false, false,
@@ -138,7 +139,7 @@ Written WriteWma(const Conversion& c, DecodeStream& stream, const std::string& p
   const auto channels = static_cast<std::uint32_t>(index == 2 ? 6 : index + 1);
   auto encoder = WmaEncoder::Open(44100, channels, bitrate, path, true);
   if (!encoder) return {false, false, "Der WMA-Encoder lehnt diese Einstellungen ab."};
-  encoder->SetInput(stream.rate(), stream.channels(), stream.eightBit());
+  encoder->SetInput(stream.rate(), stream.channels(), stream.sample());
   // No track number for 0 or none; common readers show WM/TrackNumber, not the design's WM/Track.
   const std::string track = TrackArgument(c.tags.track);
   const std::array<std::pair<const char*, const std::string*>, 7> tags = {{

@@ -19,7 +19,8 @@ namespace sonvia::convert {
 struct Written {
   bool ok = false;
   bool cancelled = false;
-  std::string reason;  // German, when not ok
+  std::string reason;        // German, when not ok
+  std::string pcmHash = {};  // lossless writers: 128-bit hash of the PCM handed to the encoder
 };
 
 // The three ways an output is written, each pulling the stream to its end (or a stop).

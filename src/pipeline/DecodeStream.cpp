@@ -9,6 +9,10 @@
 #include "RegularFile.h"
 #include "WavHeader.h"
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 namespace sonvia {
 
 namespace {
@@ -23,6 +27,18 @@ constexpr const char* kMaxStreams = "64";
 
 bool IsEightBit(int format) {
   return format == AV_SAMPLE_FMT_U8 || format == AV_SAMPLE_FMT_U8P;
+}
+
+bool IsFloat(int format) {
+  return format == AV_SAMPLE_FMT_FLT || format == AV_SAMPLE_FMT_FLTP ||
+         format == AV_SAMPLE_FMT_DBL || format == AV_SAMPLE_FMT_DBLP;
+}
+
+// Integer samples of more than 16 bits (an unknown count in a 32-bit format counts as more).
+bool IsWide(int format, int bits) {
+  const bool wideFormat = format == AV_SAMPLE_FMT_S32 || format == AV_SAMPLE_FMT_S32P ||
+                          format == AV_SAMPLE_FMT_S64 || format == AV_SAMPLE_FMT_S64P;
+  return wideFormat && (bits == 0 || bits > 16);
 }
 
 // What an error of FFmpeg's opening means: the file could not be read, or what was read is no
@@ -166,7 +182,8 @@ OpenFailure DecodeStream::OpenDecoder(const DecodeOptions& options) {
 
   const int format =
       codec_->sample_fmt != AV_SAMPLE_FMT_NONE ? codec_->sample_fmt : stream->codecpar->format;
-  outFormat_ = IsEightBit(format) ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
+  ChooseSample(format, options.depth);
+  fixedFormat_ = options.fixedFormat;
   if (codec_->sample_rate <= 0 || codec_->ch_layout.nb_channels <= 0) return OpenFailure::NotAudio;
   rate_ = static_cast<std::uint32_t>(codec_->sample_rate);
   if (options.maxChannels > 0 && codec_->ch_layout.nb_channels > options.maxChannels) {
@@ -175,9 +192,28 @@ OpenFailure DecodeStream::OpenDecoder(const DecodeOptions& options) {
   } else {
     outLayout_.AssignNative(codec_->ch_layout);
   }
-  frameBytes_ = static_cast<std::size_t>(outLayout_.channels()) *
-                static_cast<std::size_t>(av_get_bytes_per_sample(outFormat_));
+  const auto channels = static_cast<std::size_t>(outLayout_.channels());
+  frameBytes_ = channels * BytesOf(sample_);
+  swrFrameBytes_ = channels * static_cast<std::size_t>(av_get_bytes_per_sample(outFormat_));
   return OpenFailure::None;
+}
+
+void DecodeStream::ChooseSample(int format, SampleDepth depth) {
+  const AVStream* stream = format_->streams[streamIndex_];
+  const int bits = codec_->bits_per_raw_sample > 0 ? codec_->bits_per_raw_sample
+                                                   : stream->codecpar->bits_per_raw_sample;
+  const bool eightBit = IsEightBit(format);
+  if (depth == SampleDepth::Cd) {
+    sample_ = eightBit ? PcmSample::U8 : PcmSample::S16;
+  } else if (IsWide(format, bits)) {
+    sample_ = PcmSample::S24;
+  } else if (IsFloat(format)) {
+    sample_ = depth == SampleDepth::Full ? PcmSample::F32 : PcmSample::S16;
+    dither_ = depth == SampleDepth::Lossless;
+  } else {
+    sample_ = eightBit && depth == SampleDepth::Full ? PcmSample::U8 : PcmSample::S16;
+  }
+  outFormat_ = UnpackedFormat(sample_);
 }
 
 void DecodeStream::ComputeLength(const std::string& path) {
@@ -306,11 +342,22 @@ void DecodeStream::Finish(bool failed) {
 }
 
 void DecodeStream::Convert(const AVFrame& frame) {
+  if (fixedFormat_ && !KeepsFirstFormat(frame)) {
+    formatChanged_ = true;
+    Finish(true);
+    return;
+  }
   if (IsDeliverable(frame)) {
-    // Already interleaved in the output format: copied as it is, no resampler pass.
+    // Already interleaved in the output format: copied (or packed) as it is, no resampler pass.
     FlushResampler();
     swr_.reset();
-    AppendBytes(frame.data[0], static_cast<std::size_t>(frame.nb_samples) * frameBytes_);
+    const auto samples = static_cast<std::size_t>(frame.nb_samples);
+    if (sample_ == PcmSample::S24) {
+      AppendPackedS24(reinterpret_cast<const std::int32_t*>(frame.data[0]),
+                      samples * static_cast<std::size_t>(outLayout_.channels()));
+    } else {
+      AppendBytes(frame.data[0], samples * frameBytes_);
+    }
     return;
   }
   if (!ConfigureResampler(frame)) {
@@ -325,6 +372,31 @@ bool DecodeStream::IsDeliverable(const AVFrame& frame) const {
          frame.ch_layout.nb_channels == outLayout_.channels() &&
          (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
           av_channel_layout_compare(&frame.ch_layout, outLayout_.get()) == 0);
+}
+
+// The first frame sets the format every later one must keep.
+bool DecodeStream::KeepsFirstFormat(const AVFrame& frame) {
+  if (firstFormat_ == AV_SAMPLE_FMT_NONE) {
+    firstFormat_ = frame.format;
+    firstRate_ = frame.sample_rate;
+    firstLayout_.Assign(frame.ch_layout);
+    return true;
+  }
+  return frame.format == firstFormat_ && frame.sample_rate == firstRate_ &&
+         av_channel_layout_compare(&frame.ch_layout, firstLayout_.get()) == 0;
+}
+
+// The top three bytes of each 32-bit sample, little-endian.
+void DecodeStream::AppendPackedS24(const std::int32_t* samples, std::size_t count) {
+  if (pending_.size() < pendingEnd_ + 3 * count) pending_.resize(pendingEnd_ + 3 * count);
+  std::uint8_t* out = pending_.data() + pendingEnd_;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto v = static_cast<std::uint32_t>(samples[i]);
+    out[3 * i] = static_cast<std::uint8_t>(v >> 8);
+    out[3 * i + 1] = static_cast<std::uint8_t>(v >> 16);
+    out[3 * i + 2] = static_cast<std::uint8_t>(v >> 24);
+  }
+  pendingEnd_ += 3 * count;
 }
 
 void DecodeStream::AppendBytes(const std::uint8_t* data, std::size_t size) {
@@ -349,6 +421,11 @@ bool DecodeStream::ConfigureResampler(const AVFrame& frame) {
     return false;
   }
   swr_.reset(raw);
+  if (dither_ && av_opt_set(raw, "dither_method", "triangular", 0) < 0) return false;
+  if (inLayout.get()->order == AV_CHANNEL_ORDER_UNSPEC &&
+      inLayout.channels() != outLayout_.channels() && !SpreadToStereo(inLayout.channels())) {
+    return false;
+  }
   if (swr_init(raw) < 0) {
     swr_.reset();
     return false;
@@ -359,6 +436,19 @@ bool DecodeStream::ConfigureResampler(const AVFrame& frame) {
   return true;
 }
 
+// Channels that name no speakers, more than stereo holds: the even ones to the left, the odd
+// ones to the right, each side's share equal.
+bool DecodeStream::SpreadToStereo(int inChannels) {
+  if (outLayout_.channels() != 2) return false;
+  const auto in = static_cast<std::size_t>(inChannels);
+  std::vector<double> matrix(2 * in, 0.0);
+  const double left = 1.0 / static_cast<double>((in + 1) / 2);
+  const double right = 1.0 / static_cast<double>(std::max<std::size_t>(1, in / 2));
+  for (std::size_t c = 0; c < in; ++c)
+    matrix[(c % 2) * in + c] = c % 2 == 0 ? left : right;
+  return swr_set_matrix(swr_.get(), matrix.data(), inChannels) >= 0;
+}
+
 void DecodeStream::FlushResampler() {
   if (swr_) AppendConverted(nullptr, 0);
 }
@@ -366,15 +456,26 @@ void DecodeStream::FlushResampler() {
 void DecodeStream::AppendConverted(const std::uint8_t** in, int inSamples) {
   const int capacity = swr_get_out_samples(swr_.get(), inSamples);
   if (capacity <= 0) return;
-  const std::size_t needed = pendingEnd_ + static_cast<std::size_t>(capacity) * frameBytes_;
-  if (pending_.size() < needed) pending_.resize(needed);
-  std::uint8_t* out = pending_.data() + pendingEnd_;
+  const auto channels = static_cast<std::size_t>(outLayout_.channels());
+  std::uint8_t* out = nullptr;
+  if (sample_ == PcmSample::S24) {
+    wide_.resize(static_cast<std::size_t>(capacity) * channels);
+    out = reinterpret_cast<std::uint8_t*>(wide_.data());
+  } else {
+    const std::size_t needed = pendingEnd_ + static_cast<std::size_t>(capacity) * swrFrameBytes_;
+    if (pending_.size() < needed) pending_.resize(needed);
+    out = pending_.data() + pendingEnd_;
+  }
   const int converted = swr_convert(swr_.get(), &out, capacity, in, inSamples);
   if (converted < 0) {
     Finish(true);
     return;
   }
-  pendingEnd_ += static_cast<std::size_t>(converted) * frameBytes_;
+  if (sample_ == PcmSample::S24) {
+    AppendPackedS24(wide_.data(), static_cast<std::size_t>(converted) * channels);
+  } else {
+    pendingEnd_ += static_cast<std::size_t>(converted) * frameBytes_;
+  }
 }
 
 }  // namespace sonvia

@@ -7,15 +7,32 @@
 
 #include "FdInput.h"
 #include "FfmpegPtr.h"
+#include "PcmSample.h"
 #include "ReadBudget.h"
 
 namespace sonvia {
 
+// What a stream makes of a source's samples.
+enum class SampleDepth {
+  // Signed 16-bit (unsigned 8-bit for an 8-bit source): what the WAV writer writes.
+  Cd,
+  // For lossless outputs: an integer source of more than 16 bits as 24-bit, a float (lossy)
+  // source dithered to 16-bit, every other source as 16-bit.
+  Lossless,
+  // For lossy encoders: an integer source of more than 16 bits as 24-bit, a float source as
+  // float, an 8-bit source as 8-bit, every other source as 16-bit.
+  Full,
+};
+
 // How a stream decodes. threads: decoder threads (0: as many as the decoder likes); maxChannels:
-// more channels than this are mixed down to stereo (0: every channel is kept).
+// more channels than this are mixed down to stereo (0: every channel is kept). fixedFormat: a
+// rate, channel layout or sample format that changes after the first frame ends the stream as
+// failed (formatChanged()) instead of being converted to the first one.
 struct DecodeOptions {
   int threads = 0;
   int maxChannels = 0;
+  SampleDepth depth = SampleDepth::Cd;
+  bool fixedFormat = false;
 };
 
 // Why a source did not open as a stream.
@@ -41,8 +58,8 @@ struct [[nodiscard]] OpenedStream {
   OpenFailure failure = OpenFailure::None;
 };
 
-// Decodes the first audio stream of a file into interleaved signed 16-bit PCM at the source's
-// own rate and channel count (unsigned 8-bit when the source is 8-bit PCM), pulled in blocks.
+// Decodes the first audio stream of a file into interleaved PCM at the source's own rate and
+// channel count, in the sample format the options' depth gives (sample()), pulled in blocks.
 // Whatever a file holds, reading it costs bounded memory and time (ReadBudget): a source that
 // yields no sound within them is refused, or ends as failed.
 class DecodeStream {
@@ -75,14 +92,22 @@ class DecodeStream {
   std::uint64_t trimmed() const { return trimmed_; }
   std::uint32_t rate() const { return rate_; }
   std::uint32_t channels() const { return static_cast<std::uint32_t>(outLayout_.channels()); }
-  bool eightBit() const { return outFormat_ == AV_SAMPLE_FMT_U8; }
-  std::uint32_t bitsPerSample() const { return eightBit() ? 8 : 16; }
+  // The channels as the source names them (the default layout of their count when it names
+  // none); mixed down: stereo.
+  const AVChannelLayout& layout() const { return *outLayout_.get(); }
+  PcmSample sample() const { return sample_; }
+  bool eightBit() const { return sample_ == PcmSample::U8; }
+  // Bits each delivered sample takes: 8, 16, 24 or 32 (float).
+  std::uint32_t bitsPerSample() const { return 8 * BytesOf(sample_); }
+  // The stream failed because the source changed its format mid-stream (fixedFormat).
+  bool formatChanged() const { return formatChanged_; }
 
  private:
   DecodeStream() = default;
   OpenFailure Init(const std::string& path, const DecodeOptions& options);
   OpenFailure OpenInput(const std::string& path);
   OpenFailure OpenDecoder(const DecodeOptions& options);
+  void ChooseSample(int sourceFormat, SampleDepth depth);
   void ComputeLength(const std::string& path);
   void CountTrimmed(const AVPacket& packet);
 
@@ -93,8 +118,11 @@ class DecodeStream {
   void Finish(bool failed);
   void Convert(const AVFrame& frame);
   bool IsDeliverable(const AVFrame& frame) const;
+  bool KeepsFirstFormat(const AVFrame& frame);
+  void AppendPackedS24(const std::int32_t* samples, std::size_t count);
   void AppendBytes(const std::uint8_t* data, std::size_t size);
   bool ConfigureResampler(const AVFrame& frame);
+  bool SpreadToStereo(int inChannels);
   void FlushResampler();
   void AppendConverted(const std::uint8_t** in, int inSamples);
   std::size_t PendingBytes() const { return pendingEnd_ - pendingBegin_; }
@@ -113,11 +141,23 @@ class DecodeStream {
   int swrInRate_ = 0;
   ff::ChannelLayout swrInLayout_;
 
-  // Output format, fixed at open.
+  // Output format, fixed at open. outFormat_ is what the resampler makes: S32 for S24 samples,
+  // which are packed from it.
+  PcmSample sample_ = PcmSample::S16;
   AVSampleFormat outFormat_ = AV_SAMPLE_FMT_S16;
+  bool dither_ = false;  // float to 16-bit with triangular dither
   std::uint32_t rate_ = 0;
   ff::ChannelLayout outLayout_;
-  std::size_t frameBytes_ = 0;
+  std::size_t frameBytes_ = 0;      // delivered bytes of one sample frame
+  std::size_t swrFrameBytes_ = 0;   // the resampler's bytes of one sample frame
+  std::vector<std::int32_t> wide_;  // the resampler's S32 output before packing
+
+  // The first frame's format, kept with fixedFormat.
+  bool fixedFormat_ = false;
+  bool formatChanged_ = false;
+  int firstFormat_ = AV_SAMPLE_FMT_NONE;
+  int firstRate_ = 0;
+  ff::ChannelLayout firstLayout_;
 
   // Converted bytes not yet delivered: pending_[pendingBegin_, pendingEnd_).
   std::vector<std::uint8_t> pending_;

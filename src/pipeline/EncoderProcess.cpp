@@ -158,8 +158,8 @@ std::unique_ptr<EncoderProcess> EncoderProcess::Start(const std::string& command
   ::fcntl(writeEnd.Get(), F_SETFL, ::fcntl(writeEnd.Get(), F_GETFL) | O_NONBLOCK);
   std::unique_ptr<EncoderProcess> process(
       new EncoderProcess(pid, std::move(writeEnd), OpenPidFd(pid)));
-  const auto header =
-      MakeWavHeader(format.channels, format.rate, format.bitsPerSample, kUnknownSize, kUnknownSize);
+  const auto header = MakeWavHeader(format.channels, format.rate, format.bitsPerSample,
+                                    kUnknownSize, kUnknownSize, format.floatSamples);
   process->Write(header.data(), header.size());
   return process;
 }

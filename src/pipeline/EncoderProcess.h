@@ -18,6 +18,7 @@ struct PcmFormat {
   std::uint16_t channels = 0;
   std::uint32_t rate = 0;
   std::uint16_t bitsPerSample = 16;
+  bool floatSamples = false;  // 32-bit float
 };
 
 // A descriptor of ours handed to an encoder on purpose (an unnamed output file it opens as

@@ -7,10 +7,11 @@
 
 namespace sonvia {
 
-// Canonical 44-byte RIFF WAVE header for PCM. Sizes are written as given.
+// Canonical 44-byte RIFF WAVE header for PCM (floatSamples: 32-bit IEEE float, format tag 3).
+// Sizes are written as given.
 std::array<std::uint8_t, 44> MakeWavHeader(std::uint16_t channels, std::uint32_t sampleRate,
                                            std::uint16_t bitsPerSample, std::uint32_t riffSize,
-                                           std::uint32_t dataSize);
+                                           std::uint32_t dataSize, bool floatSamples = false);
 
 // Writes value little-endian into 4 bytes at out.
 void PutLe32(std::uint8_t* out, std::uint32_t value);

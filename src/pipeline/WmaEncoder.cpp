@@ -67,7 +67,7 @@ bool WmaEncoder::Init(std::uint32_t rate, std::uint32_t channels, std::uint32_t 
       av_frame_get_buffer(frame_.get(), 0) < 0) {
     return false;
   }
-  if (!SetInput(rate, channels, false)) return false;
+  if (!SetInput(rate, channels, PcmSample::S16)) return false;
   return OpenOutput(path);
 }
 
@@ -99,13 +99,17 @@ bool WmaEncoder::OpenOutput(const std::string& path) {
 }
 
 bool WmaEncoder::SetInput(std::uint32_t rate, std::uint32_t channels, bool eightBit) {
+  return SetInput(rate, channels, eightBit ? PcmSample::U8 : PcmSample::S16);
+}
+
+bool WmaEncoder::SetInput(std::uint32_t rate, std::uint32_t channels, PcmSample sample) {
   if (started_ || closed_ || rate == 0 || channels < 1 || channels > kMaxInputChannels) {
     return false;
   }
   inRate_ = rate;
   inChannels_ = channels;
-  inEightBit_ = eightBit;
-  inFrameBytes_ = channels * (eightBit ? 1U : 2U);
+  inSample_ = sample;
+  inFrameBytes_ = channels * BytesOf(sample);
   return true;
 }
 
@@ -126,8 +130,8 @@ bool WmaEncoder::Start() {
   ff::ChannelLayout inLayout(static_cast<int>(inChannels_));
   SwrContext* raw = nullptr;
   if (swr_alloc_set_opts2(&raw, &codec_->ch_layout, AV_SAMPLE_FMT_FLTP, codec_->sample_rate,
-                          inLayout.get(), inEightBit_ ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16,
-                          static_cast<int>(inRate_), 0, nullptr) < 0) {
+                          inLayout.get(), UnpackedFormat(inSample_), static_cast<int>(inRate_), 0,
+                          nullptr) < 0) {
     Fail();
     return false;
   }
@@ -177,6 +181,12 @@ bool WmaEncoder::Write(const void* data, std::size_t size) {
 }
 
 void WmaEncoder::ConvertInput(const std::uint8_t* data, int frames) {
+  if (inSample_ == PcmSample::S24) {
+    const std::size_t count = static_cast<std::size_t>(frames) * inChannels_;
+    unpacked_.resize(count);
+    UnpackS24(data, count, unpacked_.data());
+    data = reinterpret_cast<const std::uint8_t*>(unpacked_.data());
+  }
   const std::uint8_t* in[1] = {data};
   if (ToFifo(in, frames)) EncodeFull();
 }

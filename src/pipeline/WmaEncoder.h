@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FfmpegPtr.h"
+#include "PcmSample.h"
 
 namespace sonvia {
 
@@ -28,6 +29,8 @@ class WmaEncoder {
   // The format of the PCM given to Write (16-bit signed or 8-bit unsigned). Only before the
   // first Write.
   bool SetInput(std::uint32_t rate, std::uint32_t channels, bool eightBit);
+  // The same for any sample format a decode stream delivers.
+  bool SetInput(std::uint32_t rate, std::uint32_t channels, PcmSample sample);
   // One tag before the first Write; both null ends the list. False when refused or too late.
   // "Title", "Author" and "Copyright" go into the content description; FFmpeg's muxer writes
   // every tag also as an extended descriptor, so these stand twice until the conversion's tag
@@ -71,9 +74,10 @@ class WmaEncoder {
 
   std::uint32_t inRate_ = 0;
   std::uint32_t inChannels_ = 0;
-  bool inEightBit_ = false;
+  PcmSample inSample_ = PcmSample::S16;
   std::size_t inFrameBytes_ = 0;
-  std::vector<std::uint8_t> carry_;  // a partial input sample frame between writes
+  std::vector<std::uint8_t> carry_;     // a partial input sample frame between writes
+  std::vector<std::int32_t> unpacked_;  // 24-bit input as 32-bit
 
   std::vector<std::vector<float>> scratch_;  // planar float from the resampler
   std::vector<std::uint8_t*> scratchPlanes_;

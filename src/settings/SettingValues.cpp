@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "AdvancedSettings.h"
+#include "FormatSettings.h"
 
 namespace sonvia {
 namespace {
@@ -99,6 +100,8 @@ SettingValues ReadSettingValues(const IniFile& ini) {
   for (const Setting& s : kSettings)
     ReadSetting(ini, s, values);
   for (const Setting& s : kAdvancedSettings)
+    ReadSetting(ini, s, values);
+  for (const Setting& s : kFormatSettings)
     ReadSetting(ini, s, values);
   // The naming buttons are set in file order, and checking one unchecks the other.
   if (values.Flag("rbNamingMask")) values.SetNumber("rbNamingNoChange", 0);

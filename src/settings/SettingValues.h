@@ -24,8 +24,8 @@ struct ControlRange {
   int maximum = 0;  // Slider, SpinBox
 };
 
-// Every control of kSettings and kAdvancedSettings, in their order.
-inline constexpr std::array<ControlRange, 42> kControlRanges = {{
+// Every control of kSettings, kAdvancedSettings and kFormatSettings, in their order.
+inline constexpr std::array<ControlRange, 45> kControlRanges = {{
     {"cbDeleteAfterConverting", ControlKind::CheckBox},
     {"cbPromptOnReplace", ControlKind::CheckBox},
     {"DefaultOutDir", ControlKind::LineEdit},
@@ -68,6 +68,9 @@ inline constexpr std::array<ControlRange, 42> kControlRanges = {{
     {"cbCarryOverTags", ControlKind::CheckBox},
     {"cbKeepFolderTree", ControlKind::CheckBox},
     {"cbOnlyNewAndChanged", ControlKind::CheckBox},
+    {"cbFLACLevel", ControlKind::List, 9},
+    {"seOpusBitrate", ControlKind::SpinBox, 0, 6, 256},
+    {"rgOpusMode", ControlKind::RadioGroup, 3},
 }};
 
 // The range of the control named key; null for an unknown key.

@@ -4,8 +4,10 @@
 #include <QFileInfo>
 
 #include "AdvancedSettings.h"
+#include "FormatSettings.h"
 #include "IniFile.h"
 #include "SettingsTable.h"
+#include "StandardSpinBox.h"
 #include "TForm2.h"
 
 namespace sonvia {
@@ -79,8 +81,10 @@ int NumberOf(QWidget* control) {
   if (auto* list = qobject_cast<QComboBox*>(control)) return list->currentIndex();
   if (auto* slider = qobject_cast<QSlider*>(control)) return slider->value();
   if (auto* spin = qobject_cast<QSpinBox*>(control)) {
+    // What the field shows; "128 (Standard)" counts as 128, a field without a number as the
+    // minimum.
     bool ok = false;
-    int value = spin->cleanText().toInt(&ok);
+    const int value = StandardSpinBox::LeadingNumber(spin->cleanText(), &ok);
     return ok ? value : spin->minimum();
   }
   return 0;
@@ -112,6 +116,9 @@ void LoadSettings(TForm2& dialog, const std::string& iniPath) {
   for (const Setting& setting : kAdvancedSettings) {
     if (QWidget* control = ControlOf(dialog, setting)) LoadSetting(control, ini, setting);
   }
+  for (const Setting& setting : kFormatSettings) {
+    if (QWidget* control = ControlOf(dialog, setting)) LoadSetting(control, ini, setting);
+  }
   // Both naming buttons may end up unchecked; the mask group then follows the mask button too.
   dialog.rbNamingMaskClick();
 }
@@ -122,6 +129,9 @@ std::optional<std::string> SaveSettings(TForm2& dialog, const std::string& iniPa
     if (QWidget* control = ControlOf(dialog, setting)) SaveSetting(control, ini, setting);
   }
   for (const Setting& setting : kAdvancedSettings) {
+    if (QWidget* control = ControlOf(dialog, setting)) SaveSetting(control, ini, setting);
+  }
+  for (const Setting& setting : kFormatSettings) {
     if (QWidget* control = ControlOf(dialog, setting)) SaveSetting(control, ini, setting);
   }
   return ini.Save();

@@ -51,7 +51,7 @@ QStringList FrequencyItems() {
   return items;
 }
 
-// Seven tabs share 457 pixels: little padding around each title.
+// Nine tabs in 457 pixels: little padding around each title.
 class CompactTabStyle : public QProxyStyle {
  public:
   int pixelMetric(PixelMetric metric, const QStyleOption* option,
@@ -87,6 +87,9 @@ TForm2::TForm2(QWidget* parent)
   auto* tabStyle = new CompactTabStyle;
   tabStyle->setParent(PageControl1->tabBar());
   PageControl1->tabBar()->setStyle(tabStyle);
+  // More tabs than one row holds: the bar scrolls, and no title is shortened.
+  PageControl1->setUsesScrollButtons(true);
+  PageControl1->tabBar()->setElideMode(Qt::ElideNone);
   Label39->setText(QString::fromLatin1(sonvia::kProjectAddress));
   BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
   BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
@@ -94,7 +97,7 @@ TForm2::TForm2(QWidget* parent)
   sonvia::ApplyDesignStyle(*this);
   Connect();
   // Every selector starts at its first item, and the controls in that item's state.
-  for (RadioGroup* group : {rgMP3Mode, rgOGGMode, rgWMAMode, rgAACMode, rgMP2Mode}) {
+  for (RadioGroup* group : {rgMP3Mode, rgOGGMode, rgWMAMode, rgAACMode, rgMP2Mode, rgOpusMode}) {
     group->setItemIndex(0);
   }
   rbNamingMaskClick();

@@ -67,14 +67,15 @@ Bytes Concat(Bytes a, const Bytes& b) {
   return a;
 }
 
-Bytes ExtensibleFmt(int channels, int rate, std::uint32_t mask, std::uint16_t subformat) {
+Bytes ExtensibleFmt(int channels, int rate, std::uint32_t mask, std::uint16_t subformat,
+                    int bits = 16) {
   Bytes fmt;
   PutLe16(fmt, 0xFFFE);
   PutLe16(fmt, channels);
   PutLe32(fmt, rate);
-  PutLe32(fmt, rate * channels * 2);
-  PutLe16(fmt, channels * 2);
-  PutLe16(fmt, 16);
+  PutLe32(fmt, rate * channels * bits / 8);
+  PutLe16(fmt, channels * bits / 8);
+  PutLe16(fmt, bits);
   PutLe16(fmt, 22);
   PutLe16(fmt, 16);
   PutLe32(fmt, mask);
@@ -98,12 +99,24 @@ std::size_t ReadAll(WavReader& reader) {
   }
 }
 
+Bytes FmtWith(int tag, int channels, int rate, int align, int bits) {
+  Bytes fmt;
+  PutLe16(fmt, tag);
+  PutLe16(fmt, channels);
+  PutLe32(fmt, rate);
+  PutLe32(fmt, rate * align);
+  PutLe16(fmt, align);
+  PutLe16(fmt, bits);
+  return fmt;
+}
+
 struct GoodCase {
   const char* name;
   Bytes wav;
   int channels, rate, bits;
   std::uint64_t mask;
   std::size_t frames;
+  bool floatSamples = false;
 };
 
 void PrintTo(const GoodCase& c, std::ostream* os) {
@@ -123,6 +136,7 @@ TEST_P(WavReaderGoodTest, ReadsFormatAndEveryFrame) {
   EXPECT_EQ(reader.format().sampleRate, c.rate);
   EXPECT_EQ(reader.format().bitsPerSample, c.bits);
   EXPECT_EQ(reader.format().channelMask, c.mask);
+  EXPECT_EQ(reader.format().floatSamples, c.floatSamples);
   EXPECT_EQ(ReadAll(reader), c.frames);
 }
 
@@ -170,7 +184,19 @@ INSTANTIATE_TEST_SUITE_P(
                                2, 44100, 16, 0, 9},
                       GoodCase{"EmptyDataChunk",
                                Riff(36, {Chunk("fmt ", FmtPayload(1, 44100, 16)), DataHeader(0)}),
-                               1, 44100, 16, 0, 0}),
+                               1, 44100, 16, 0, 0},
+                      GoodCase{"TwentyFourBit",
+                               Riff(0, {Chunk("fmt ", FmtWith(1, 2, 96000, 6, 24)),
+                                        Concat(DataHeader(0xFFFFFFFF), Frames(11, 6))}),
+                               2, 96000, 24, 0, 11},
+                      GoodCase{"FloatSamples",
+                               Riff(0, {Chunk("fmt ", FmtWith(3, 2, 44100, 8, 32)),
+                                        Concat(DataHeader(0xFFFFFFFF), Frames(7, 8))}),
+                               2, 44100, 32, 0, 7, true},
+                      GoodCase{"ExtensibleFloat",
+                               Riff(0, {Chunk("fmt ", ExtensibleFmt(2, 48000, 3, 3, 32)),
+                                        Chunk("data", Frames(4, 8))}),
+                               2, 48000, 32, 3, 4, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct BadCase {
@@ -194,17 +220,6 @@ TEST_P(WavReaderBadTest, RejectsTheHeaderWithAOneLineReason) {
   EXPECT_EQ(header.message().find('\n'), std::string::npos);
 }
 
-Bytes FmtWith(int tag, int channels, int rate, int align, int bits) {
-  Bytes fmt;
-  PutLe16(fmt, tag);
-  PutLe16(fmt, channels);
-  PutLe32(fmt, rate);
-  PutLe32(fmt, rate * align);
-  PutLe16(fmt, align);
-  PutLe16(fmt, bits);
-  return fmt;
-}
-
 Bytes WithFmt(const Bytes& fmt) {
   return Riff(0, {Chunk("fmt ", fmt), Chunk("data", Frames(4, 4))});
 }
@@ -222,12 +237,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                 Concat(Text("AVI "), Bytes(40, 0)))},
                       BadCase{"ShortFmtChunk",
                               Riff(0, {Chunk("fmt ", Bytes(14, 0)), Chunk("data", Bytes(4, 0))})},
-                      BadCase{"FloatSamples", WithFmt(FmtWith(3, 2, 44100, 8, 32))},
-                      BadCase{"TwentyFourBit", WithFmt(FmtWith(1, 2, 44100, 6, 24))},
+                      BadCase{"DoubleSamples", WithFmt(FmtWith(3, 2, 44100, 16, 64))},
+                      BadCase{"TwentyBit", WithFmt(FmtWith(1, 2, 44100, 6, 20))},
+                      BadCase{"AdpcmSamples", WithFmt(FmtWith(2, 2, 44100, 4, 4))},
                       BadCase{"ZeroChannels", WithFmt(FmtWith(1, 0, 44100, 0, 16))},
                       BadCase{"ZeroSampleRate", WithFmt(FmtWith(1, 2, 0, 4, 16))},
                       BadCase{"BlockAlignDisagrees", WithFmt(FmtWith(1, 2, 44100, 3, 16))},
-                      BadCase{"ExtensibleFloat", WithFmt(ExtensibleFmt(2, 44100, 3, 3))},
+                      BadCase{"ExtensibleAdpcm", WithFmt(ExtensibleFmt(2, 44100, 3, 2))},
                       BadCase{"DataBeforeFmt", Riff(0, {Chunk("data", Frames(4, 4)),
                                                         Chunk("fmt ", FmtPayload(2, 44100, 16))})},
                       BadCase{"NoDataChunk", Riff(0, {Chunk("fmt ", FmtPayload(2, 44100, 16))})},

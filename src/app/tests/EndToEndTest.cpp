@@ -41,6 +41,7 @@ struct Target {
   const char* codec;
   bool tags;
   bool ownReader;  // Sonvia reads this output's tags back
+  int rate = 0;    // the output's sample rate; 0: the source's
 };
 
 class EndToEnd : public AppTest, public testing::WithParamInterface<Target> {
@@ -115,7 +116,7 @@ TEST_P(EndToEnd, EverySourceTypeConvertsWithItsTags) {
     const ProbeInfo in = Probe(sources[i]);
     const ProbeInfo got = Probe(output);
     EXPECT_EQ(got.codec, t.codec);
-    EXPECT_EQ(got.sampleRate, t.format == 2 ? 44100 : in.sampleRate);
+    EXPECT_EQ(got.sampleRate, t.rate != 0 ? t.rate : in.sampleRate);
     EXPECT_EQ(got.channels, 2);
     EXPECT_NEAR(got.duration, in.duration, 0.1);
     if (t.tags) {
@@ -199,19 +200,20 @@ TEST_F(EndToEnd, GenreNumbersOutsideLamesListStillConvertToMp3) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOutputFormat, EndToEnd,
-                         testing::Values(Target{0, 0, ".mp3", "mp3", true, true},
-                                         Target{1, 0, ".wav", "pcm_s16le", false, false},
-                                         Target{2, 0, ".wma", "wmav2", true, true},
-                                         Target{3, 0, ".ogg", "vorbis", true, true},
-                                         Target{4, 0, ".aac", "aac", false, false},
-                                         Target{4, 1, ".mp4", "aac", true, false},
-                                         Target{4, 2, ".m4a", "aac", true, false},
-                                         Target{4, 3, ".m4b", "aac", true, false},
-                                         Target{5, 0, ".mp2", "mp2", true, false}),
-                         [](const testing::TestParamInfo<Target>& p) {
-                           return std::string(p.param.extension + 1);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryOutputFormat, EndToEnd,
+    testing::Values(
+        Target{0, 0, ".mp3", "mp3", true, true}, Target{1, 0, ".wav", "pcm_s16le", false, false},
+        Target{2, 0, ".wma", "wmav2", true, true, 44100},
+        Target{3, 0, ".ogg", "vorbis", true, true}, Target{4, 0, ".aac", "aac", false, false},
+        Target{4, 1, ".mp4", "aac", true, false}, Target{4, 2, ".m4a", "aac", true, false},
+        Target{4, 3, ".m4b", "aac", true, false}, Target{5, 0, ".mp2", "mp2", true, false},
+        Target{6, 0, ".flac", "flac", true, false},
+        Target{7, 0, ".opus", "opus", true, false, 48000},
+        Target{8, 0, ".m4a", "alac", true, false}),
+    [](const testing::TestParamInfo<Target>& p) {
+      return std::string(p.param.codec == std::string("alac") ? "alac" : p.param.extension + 1);
+    });
 
 }  // namespace
 }  // namespace sonvia::test

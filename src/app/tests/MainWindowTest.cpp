@@ -84,11 +84,17 @@ TEST_F(MainWindow, StartsWithItsCaptionSizeFormatsAndDefaults) {
   EXPECT_EQ(f1()->size(), QSize(633, 521));
   EXPECT_EQ(f1()->minimumSize(), f1()->maximumSize());
   EXPECT_FALSE(f1()->windowFlags() & Qt::WindowMaximizeButtonHint);
-  const QStringList formats = {"MPEG-1 Audio Layer 3 (MP3)", "WAVE (WAV)",
-                               "Windows Media Audio (WMA)",  "Vorbis OGG (OGG)",
-                               "Advanced Audio Codec (AAC)", "MPEG-1 Audio Layer 2 (MP2)"};
-  ASSERT_EQ(f1()->cbFormat->count(), 6);
-  for (int i = 0; i < 6; ++i)
+  const QStringList formats = {"MPEG-1 Audio Layer 3 (MP3)",
+                               "WAVE (WAV)",
+                               "Windows Media Audio (WMA)",
+                               "Vorbis OGG (OGG)",
+                               "Advanced Audio Codec (AAC)",
+                               "MPEG-1 Audio Layer 2 (MP2)",
+                               "Free Lossless Audio Codec (FLAC)",
+                               "Opus (OPUS)",
+                               "Apple Lossless (ALAC)"};
+  ASSERT_EQ(f1()->cbFormat->count(), formats.size());
+  for (int i = 0; i < formats.size(); ++i)
     EXPECT_EQ(f1()->cbFormat->itemText(i), formats[i]);
   EXPECT_EQ(f1()->cbFormat->currentIndex(), 0);
   EXPECT_EQ(f1()->StartDir, QDir::currentPath());
@@ -162,6 +168,18 @@ TEST_F(MainWindow, SettingsButtonSelectsTheTabOfTheFormatAndReloadsTheFile) {
   EXPECT_EQ(f2()->cbMP3Bitrate->currentIndex(), 11);
   EXPECT_EQ(sp().modalsShown.size(), 7u);
   EXPECT_LE((f2()->geometry().center() - f1()->geometry().center()).manhattanLength(), 4);
+}
+
+// FLAC and Opus open their own tabs; ALAC, which has no settings, the general ones as WAV does.
+TEST_F(MainWindow, SettingsButtonSelectsTheTabsOfTheFormatsAfterTheSix) {
+  const std::pair<int, QString> expected[] = {
+      {6, "FLAC-Format"}, {7, "Opus-Format"}, {8, "Allgemein"}};
+  for (const auto& [format, tab] : expected) {
+    f2()->PageControl1->setCurrentIndex(5);
+    f1()->cbFormat->setCurrentIndex(format);
+    f1()->BitBtn9->click();
+    EXPECT_EQ(f2()->PageControl1->tabText(f2()->PageControl1->currentIndex()), tab) << format;
+  }
 }
 
 TEST_F(MainWindow, BitrateTableFollowsTheOutputFormat) {

@@ -76,18 +76,21 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-// lame and oggenc exit 0 when their final write fails: only reading the output back shows it.
+// lame and oggenc exit 0 when their final write fails: only reading the output back shows it;
+// the in-process writers see their failed writes.
 TEST_F(Safety, AnOutputCutShortByAFullDiskIsAFailureAndTheSourceStays) {
   SmallDisk disk(out_);
   if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
-  for (int format : {0, 3}) {
+  const std::pair<int, const char*> formats[] = {
+      {0, ".mp3"}, {3, ".ogg"}, {6, ".flac"}, {7, ".opus"}, {8, ".m4a"}};
+  for (const auto& [format, extension] : formats) {
     SCOPED_TRACE(format);
     f1()->cbFormat->setCurrentIndex(format);
     f2()->cbDeleteAfterConverting->setChecked(false);
     const QString source = Tone("tone.wav", 10);
     disk.LeaveRoom(400000);
     Convert({source});
-    const QString output = out_ + (format == 0 ? "/tone.mp3" : "/tone.ogg");
+    const QString output = out_ + "/tone" + extension;
     const qint64 full = QFileInfo(output).size();
     ASSERT_GT(full, 1000);
     QFile::remove(output);

@@ -12,7 +12,6 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolButton>
 #include <functional>
 
 #include "AppFixture.h"
@@ -195,9 +194,17 @@ TEST_F(TextFit, EveryTextOfTheThreeWindowsShowsWhole) {
     }
   });
   EXPECT_GT(checked, 200);
-  // Six tabs in one row, none cut off behind scroll buttons.
-  for (QToolButton* scroll : f2()->PageControl1->tabBar()->findChildren<QToolButton*>()) {
-    EXPECT_FALSE(scroll->isVisible()) << "the tab titles need scroll buttons";
+  // Nine tabs are more than one row of 457 pixels holds: the bar scrolls, and every title shows
+  // whole on its tab, the chosen one in view.
+  QTabBar* bar = f2()->PageControl1->tabBar();
+  EXPECT_EQ(bar->elideMode(), Qt::ElideNone);
+  for (int tab = 0; tab < bar->count(); ++tab) {
+    f2()->PageControl1->setCurrentIndex(tab);
+    QCoreApplication::processEvents();
+    const QRect shown = bar->tabRect(tab);
+    EXPECT_GE(shown.width(), bar->fontMetrics().horizontalAdvance(bar->tabText(tab)))
+        << bar->tabText(tab).toStdString();
+    EXPECT_TRUE(bar->rect().contains(shown.center())) << bar->tabText(tab).toStdString();
   }
 }
 

@@ -67,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, ConvertFormat,
                                            FormatCase{"Ogg", OutputFormat::Ogg, ".ogg", "vorbis"},
                                            FormatCase{"M4a", OutputFormat::Aac, ".m4a", "aac"},
                                            FormatCase{"Mp2", OutputFormat::Mp2, ".mp2", "mp2"},
-                                           FormatCase{"Wma", OutputFormat::Wma, ".wma", "wmav2"}),
+                                           FormatCase{"Wma", OutputFormat::Wma, ".wma", "wmav2"},
+                                           FormatCase{"Flac", OutputFormat::Flac, ".flac", "flac"},
+                                           FormatCase{"Opus", OutputFormat::Opus, ".opus", "opus"},
+                                           FormatCase{"Alac", OutputFormat::Alac, ".m4a", "alac"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CoreTest, SixChannelsAreMixedToStereoForTheEncodersThatTakeTwo) {

@@ -23,6 +23,9 @@ const FormatRow kRows[] = {
     {3, "Vorbis OGG (OGG)", "ogg", ".ogg", 2},
     {4, "Advanced Audio Codec (AAC)", "aac", ".m4a", 4},
     {5, "MPEG-1 Audio Layer 2 (MP2)", "mp2", ".mp2", -1},
+    {6, "Free Lossless Audio Codec (FLAC)", "flac", ".flac", 6},
+    {7, "Opus (OPUS)", "opus", ".opus", 7},
+    {8, "Apple Lossless (ALAC)", "alac", ".m4a", 0},
 };
 
 TEST(OutputFormats, EveryFormatIsFoundByItsIndexAndName) {
@@ -69,15 +72,40 @@ TEST(OutputFormats, EachFormatHasItsOwnNamesAndAWriter) {
     EXPECT_NE(f.write, nullptr);
     EXPECT_NE(f.configure, nullptr);
     EXPECT_FALSE(f.extensions.empty());
-    if (f.controls != nullptr) {
+    if (f.controls != nullptr && f.controls->quality != nullptr) {
       EXPECT_LT(f.controls->qualityMinimum, f.controls->qualityMaximum);
+    }
+    if (f.bitrates == BitrateTable::Kbps) {
+      ASSERT_NE(f.controls, nullptr);
+      EXPECT_LT(f.controls->bitrateMinimum, f.controls->bitrateMaximum);
     }
   }
 }
 
-TEST(OutputFormats, Mp2ReadsItsOwnBitrateTable) {
+TEST(OutputFormats, Mp2ReadsItsOwnBitrateTableAndOpusItsKbps) {
   EXPECT_EQ(FormatBitrate(*FormatByCliName("mp2"), 0), 32);
   EXPECT_EQ(FormatBitrate(*FormatByCliName("mp3"), 0), 8);
+  EXPECT_EQ(FormatBitrate(*FormatByCliName("opus"), 96), 96);
+}
+
+// The lossless formats get the source's depth and are checked sample for sample; every lossy
+// one gets more than 16 bits where the source has them; the WAV writer writes 16 as designed.
+TEST(OutputFormats, EachFormatGetsTheDepthItKeeps) {
+  for (const OutputFormatInfo& f : OutputFormats()) {
+    SCOPED_TRACE(std::string(f.cliName));
+    const bool lossless = f.id == OutputFormat::Flac || f.id == OutputFormat::Alac;
+    const SampleDepth expected = f.id == OutputFormat::Wav ? SampleDepth::Cd
+                                 : lossless                ? SampleDepth::Lossless
+                                                           : SampleDepth::Full;
+    EXPECT_EQ(f.depth, expected);
+    EXPECT_EQ(f.fixedFormat, lossless);
+    EXPECT_EQ(f.check != nullptr, lossless || f.id == OutputFormat::Opus);
+    EXPECT_EQ(f.maxChannels, lossless || f.id == OutputFormat::Opus ? 8 : f.maxChannels);
+  }
+  EncoderSettings settings;
+  EXPECT_EQ(TagsOf(*FormatByCliName("flac"), settings), TagContainer::Flac);
+  EXPECT_EQ(TagsOf(*FormatByCliName("opus"), settings), TagContainer::Ogg);
+  EXPECT_EQ(TagsOf(*FormatByCliName("alac"), settings), TagContainer::Mp4);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
+#include <libavutil/md5.h>
 #include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
@@ -50,6 +51,11 @@ struct SampleBufferDeleter {
   }
 };
 
+// A hash state allocated by av_md5_alloc.
+struct AvFreeDeleter {
+  void operator()(void* p) const { av_free(p); }
+};
+
 using InputContext = std::unique_ptr<AVFormatContext, InputContextDeleter>;
 using OutputContext = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
 using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
@@ -58,6 +64,7 @@ using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 using Swr = std::unique_ptr<SwrContext, SwrDeleter>;
 using AudioFifo = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 using SampleBuffer = std::unique_ptr<std::uint8_t*, SampleBufferDeleter>;
+using Md5 = std::unique_ptr<AVMD5, AvFreeDeleter>;
 
 // An AVDictionary of options; FFmpeg calls may replace what address() points to.
 class Dictionary {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AdvancedSettings.h"
+#include "FormatSettings.h"
 #include "SettingsIO.h"
 #include "TForm2.h"
 #include "TempDir.h"
@@ -27,6 +28,8 @@ TEST(SettingValuesTest, ControlTableMatchesTheDialogsControls) {
   for (const Setting& s : kSettings)
     keys.push_back(s.key);
   for (const Setting& s : kAdvancedSettings)
+    keys.push_back(s.key);
+  for (const Setting& s : kFormatSettings)
     keys.push_back(s.key);
   ASSERT_EQ(keys.size(), kControlRanges.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -110,7 +113,11 @@ const char* const kFiles[] = {
     "cbMP3Quality=9\nrgMP3Mode=7\nJvxSlider1=-1\nseMP3AverageBitrate=1000\n"
     "[OGG-Vorbis-Format]\nrgOGGMode=-5\nJvxSlider2=101\ncbOGGConstantBitrate=2147483647\n"
     "[WMA-Format]\ncbWMAChannels=5\nrgWMAMode=0xFFFFFFFF\n[AAC-Format]\nJvxSlider4=0\n"
-    "cbAACOutFormat=-1\n[MP2-Format]\nJvxSlider5=1000\ncbMP2ConstantBitrate=14\n",
+    "cbAACOutFormat=-1\n[MP2-Format]\nJvxSlider5=1000\ncbMP2ConstantBitrate=14\n"
+    "[FLAC-Format]\ncbFLACLevel=9\n[Opus-Format]\nseOpusBitrate=5\nrgOpusMode=3\n",
+    // The formats after the six: malformed, and as stored.
+    "[FLAC-Format]\ncbFLACLevel=x\n[Opus-Format]\nseOpusBitrate=abc\nrgOpusMode=\n",
+    "[FLAC-Format]\ncbFLACLevel=8\n[Opus-Format]\nseOpusBitrate=64\nrgOpusMode=1\n",
     // Well-formed values in every spelling the store accepts.
     "[allgemein]\nCBDELETEAFTERCONVERTING=1\nDefaultOutDir = \"[Eingabeverzeichnis]\"\n"
     "DefaultInDir='/tmp/ein gang'\nNamingMask=  [Titel] ([Jahr])  \n[MP3-FORMAT]\n"

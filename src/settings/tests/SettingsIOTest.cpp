@@ -5,8 +5,10 @@
 #include <QDir>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 
+#include "FormatSettings.h"
 #include "SettingsTable.h"
 #include "TForm2.h"
 #include "TempDir.h"
@@ -26,6 +28,9 @@ QString ValueOf(TForm2& dialog, const Setting& s) {
   if (auto* sp = qobject_cast<QSpinBox*>(w)) return QString::number(sp->value());
   return QStringLiteral("<unknown kind>");
 }
+
+// The design's settings and those of the formats added after them.
+const std::span<const Setting> kNumberTables[] = {kSettings, kFormatSettings};
 
 class SettingsIOTest : public ::testing::Test {
  protected:
@@ -142,7 +147,9 @@ std::string EveryKeyAtItsFirstItem() {
          "[AAC-Format]\n"
          "rgAACMode=0\ncbAACOutFormat=0\ncbAACFrequency=0\nJvxSlider4=10\ncbAACAverageBitrate=0\n"
          "[MP2-Format]\n"
-         "rgMP2Mode=0\ncbMP2Channels=0\ncbMP2Frequency=0\nJvxSlider5=1\ncbMP2ConstantBitrate=0\n";
+         "rgMP2Mode=0\ncbMP2Channels=0\ncbMP2Frequency=0\nJvxSlider5=1\ncbMP2ConstantBitrate=0\n"
+         "[FLAC-Format]\ncbFLACLevel=0\n"
+         "[Opus-Format]\nseOpusBitrate=6\nrgOpusMode=0\n";
 }
 
 TEST_F(SettingsIOTest, AFileWithEveryKeyReadsAsStored) {
@@ -154,6 +161,7 @@ TEST_F(SettingsIOTest, AFileWithEveryKeyReadsAsStored) {
     EXPECT_EQ(slider->value(), slider->minimum()) << slider->objectName().toStdString();
   }
   EXPECT_EQ(dialog_.seMP3AverageBitrate->value(), 4);
+  EXPECT_EQ(dialog_.seOpusBitrate->value(), 6);
   EXPECT_EQ(dialog_.DefaultOutDir->text(), QStringLiteral("/srv/out"));
   ASSERT_EQ(SaveSettings(dialog_, path_), std::nullopt);
   // Saved back as it was, with the newer settings added at the end of their section.
@@ -170,10 +178,12 @@ TEST_F(SettingsIOTest, MalformedValuesGiveTheFirstItemOrMinimum) {
     SCOPED_TRACE(stored);
     std::string text;
     std::string_view section;
-    for (const Setting& s : kSettings) {
-      if (s.kind != SettingKind::Integer) continue;
-      if (s.section != section) text += "[" + std::string(section = s.section) + "]\n";
-      text += std::string(s.key) + "=" + stored + "\n";
+    for (const auto& table : kNumberTables) {
+      for (const Setting& s : table) {
+        if (s.kind != SettingKind::Integer) continue;
+        if (s.section != section) text += "[" + std::string(section = s.section) + "]\n";
+        text += std::string(s.key) + "=" + stored + "\n";
+      }
     }
     LoadText(text);
     for (QComboBox* list : dialog_.findChildren<QComboBox*>()) {
@@ -186,10 +196,11 @@ TEST_F(SettingsIOTest, MalformedValuesGiveTheFirstItemOrMinimum) {
       EXPECT_EQ(slider->value(), slider->minimum()) << slider->objectName().toStdString();
     }
     EXPECT_EQ(dialog_.seMP3AverageBitrate->value(), 4);
+    EXPECT_EQ(dialog_.seOpusBitrate->value(), 6);
   }
 }
 
-TEST_F(SettingsIOTest, MarkedDefaultsSaveAsTheSixSectionsInOrder) {
+TEST_F(SettingsIOTest, MarkedDefaultsSaveAsTheSixSectionsInOrderThenTheNewFormats) {
   LoadSettings(dialog_, path_);
   ASSERT_EQ(SaveSettings(dialog_, path_), std::nullopt);
   const std::string expected =
@@ -217,7 +228,10 @@ TEST_F(SettingsIOTest, MarkedDefaultsSaveAsTheSixSectionsInOrder) {
       "[AAC-Format]\n"
       "rgAACMode=0\ncbAACOutFormat=2\ncbAACFrequency=7\nJvxSlider4=100\ncbAACAverageBitrate=11\n"
       "[MP2-Format]\n"
-      "rgMP2Mode=0\ncbMP2Channels=1\ncbMP2Frequency=7\nJvxSlider5=50\ncbMP2ConstantBitrate=9\n";
+      "rgMP2Mode=0\ncbMP2Channels=1\ncbMP2Frequency=7\nJvxSlider5=50\ncbMP2ConstantBitrate=9\n"
+      // the formats added after the six, in sections of their own:
+      "[FLAC-Format]\ncbFLACLevel=5\n"
+      "[Opus-Format]\nseOpusBitrate=128\nrgOpusMode=0\n";
   EXPECT_EQ(ReadText(path_), expected);
 }
 
@@ -282,6 +296,20 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_FALSE(d.cbCarryOverTags->isChecked());
                      EXPECT_TRUE(d.cbKeepFolderTree->isChecked());
                      EXPECT_TRUE(d.cbOnlyNewAndChanged->isChecked());
+                   }},
+        StoredCase{"NewFormatsWithoutKeysTakeTheirStandards", "[Allgemein]\ncbWarnIfLessInfo=0\n",
+                   [](TForm2& d) {
+                     EXPECT_EQ(d.cbFLACLevel->currentText(), QStringLiteral("5 (Standard)"));
+                     EXPECT_EQ(d.seOpusBitrate->text(), QStringLiteral("128 (Standard)"));
+                     EXPECT_EQ(d.rgOpusMode->itemIndex(), 0);
+                   }},
+        StoredCase{"NewFormatsAsStoredAndClamped",
+                   "[FLAC-Format]\ncbFLACLevel=8\n[Opus-Format]\nseOpusBitrate=999\nrgOpusMode=2\n",
+                   [](TForm2& d) {
+                     EXPECT_EQ(d.cbFLACLevel->currentIndex(), 8);
+                     EXPECT_EQ(d.seOpusBitrate->value(), 256);
+                     EXPECT_EQ(d.seOpusBitrate->text(), QStringLiteral("256"));
+                     EXPECT_EQ(d.rgOpusMode->itemIndex(), 2);
                    }},
         StoredCase{"ListIndexPastEndLeavesNoSelection", "[WMA-Format]\ncbWMAChannels=5\n",
                    [](TForm2& d) { EXPECT_EQ(d.cbWMAChannels->currentIndex(), -1); }},
@@ -369,15 +397,18 @@ TEST_F(SettingsIOTest, EverySettingSurvivesSaveAndLoad) {
   for (QSlider* slider : dialog_.findChildren<QSlider*>())
     slider->setValue(slider->maximum() - 1);
   dialog_.seMP3AverageBitrate->setValue(192);
+  dialog_.seOpusBitrate->setValue(96);
   ASSERT_EQ(SaveSettings(dialog_, path_), std::nullopt);
-
   TForm2 reloaded;
   LoadSettings(reloaded, path_);
-  for (const Setting& s : kSettings) {
-    EXPECT_EQ(ValueOf(reloaded, s), ValueOf(dialog_, s)) << s.key;
-    EXPECT_NE(ValueOf(dialog_, s), QStringLiteral("<missing>")) << s.key;
-    EXPECT_NE(ValueOf(dialog_, s), QStringLiteral("<unknown kind>")) << s.key;
+  for (const auto& table : kNumberTables) {
+    for (const Setting& s : table) {
+      EXPECT_EQ(ValueOf(reloaded, s), ValueOf(dialog_, s)) << s.key;
+      EXPECT_NE(ValueOf(dialog_, s), QStringLiteral("<missing>")) << s.key;
+      EXPECT_NE(ValueOf(dialog_, s), QStringLiteral("<unknown kind>")) << s.key;
+    }
   }
+  EXPECT_EQ(reloaded.seOpusBitrate->value(), 96);
   EXPECT_FALSE(reloaded.GroupBox7->isEnabled());
   EXPECT_TRUE(reloaded.GroupBox2->isEnabled());  // ABR
 }

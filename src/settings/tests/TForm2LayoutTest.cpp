@@ -176,6 +176,14 @@ const Place kPlaces[] = {
     {"GroupBox10", "QGroupBox", "tab5", {8, 256, 385, 81}, "Konstante Bitrate"},
     {"Label40", "QLabel", "GroupBox10", {16, 36, 0, 0}, "Bitrate:"},
     {"cbMP2ConstantBitrate", "QComboBox", "GroupBox10", {120, 36, 153, 0}, ""},
+    // FLAC-Format
+    {"LabelFLACLevel", "QLabel", "tab6", {8, 16, 0, 0}, "Kompressionsstufe:"},
+    {"cbFLACLevel", "QComboBox", "tab6", {8, 32, 193, 0}, ""},
+    // Opus-Format
+    {"rgOpusMode", "RadioGroup", "tab7", {8, 8, 385, 73}, "Modus"},
+    {"LabelOpusBitrate", "QLabel", "tab7", {8, 96, 0, 0}, "Bitrate:"},
+    {"seOpusBitrate", "StandardSpinBox", "tab7", {8, 112, 121, 22}, ""},
+    {"LabelOpusUnit", "QLabel", "tab7", {136, 116, 0, 0}, "KBit/sek (6 bis 256)"},
 };
 
 class LayoutTest : public ::testing::TestWithParam<Place> {
@@ -208,13 +216,14 @@ TEST_P(LayoutTest, ControlHasItsKindPlaceAndText) {
 INSTANTIATE_TEST_SUITE_P(AllControls, LayoutTest, ::testing::ValuesIn(kPlaces),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(TForm2WindowTest, FixedWindowWithTheSixTabsThenErweitert) {
+TEST(TForm2WindowTest, FixedWindowWithTheSixTabsTheNewFormatsThenErweitert) {
   TForm2 dialog;
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Einstellungen"));
   EXPECT_EQ(dialog.size(), QSize(458, 457));
   EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
-  const QStringList tabs = {"Allgemein",  "MP3-Format", "OGG-Vorbis-Format", "WMA-Format",
-                            "AAC-Format", "MP2-Format", "Erweitert"};
+  const QStringList tabs = {"Allgemein",   "MP3-Format",  "OGG-Vorbis-Format",
+                            "WMA-Format",  "AAC-Format",  "MP2-Format",
+                            "FLAC-Format", "Opus-Format", "Erweitert"};
   ASSERT_EQ(dialog.PageControl1->count(), tabs.size());
   for (int i = 0; i < tabs.size(); ++i)
     EXPECT_EQ(dialog.PageControl1->tabText(i), tabs[i]);
@@ -293,6 +302,9 @@ TEST(TForm2WindowTest, RadioGroupsSlidersAndSpinHoldTheirRanges) {
             QStringList({"VBR (Variable Bitrate - Standard)", "ABR (Durschnittliche Bitrate)"}));
   EXPECT_EQ(dialog.rgMP2Mode->items(),
             QStringList({"CBR (Konstante Bitrate)", "VBR (Variable Bitrate)"}));
+  EXPECT_EQ(dialog.rgOpusMode->items(),
+            QStringList({"VBR (Variable Bitrate - Standard)", "CVBR (Begrenzt variable Bitrate)",
+                         "CBR (Konstante Bitrate)"}));
   struct Range {
     QSlider* slider;
     int min, max;
@@ -305,6 +317,8 @@ TEST(TForm2WindowTest, RadioGroupsSlidersAndSpinHoldTheirRanges) {
   }
   EXPECT_EQ(dialog.seMP3AverageBitrate->minimum(), 4);
   EXPECT_EQ(dialog.seMP3AverageBitrate->maximum(), 320);
+  EXPECT_EQ(dialog.seOpusBitrate->minimum(), 6);
+  EXPECT_EQ(dialog.seOpusBitrate->maximum(), 256);
 }
 
 TEST(TForm2WindowTest, LinkLabelsLookLikeLinks) {

@@ -21,6 +21,19 @@ std::vector<std::string> Tone(int frequency, int rate, double seconds) {
   return {"-f", "lavfi", "-i", source.str()};
 }
 
+std::vector<std::string> ChannelTones(int channels, int rate, double seconds) {
+  static const char* const kLayouts[] = {"mono", "stereo", "3.0", "quad",
+                                         "5.0",  "5.1",    "6.1", "7.1"};
+  std::ostringstream source;
+  source << "aevalsrc=exprs=";
+  for (int c = 0; c < channels; ++c) {
+    source << (c > 0 ? "|" : "") << "0.3*sin(" << 220 + 110 * c << "*2*PI*t)+0.01*random(" << c
+           << ")";
+  }
+  source << ":s=" << rate << ":d=" << seconds << ":c=" << kLayouts[(channels - 1) % 8];
+  return {"-f", "lavfi", "-i", source.str()};
+}
+
 std::string FfmpegPcm(const std::string& path, const std::string& format) {
   return RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-f", format, "-"}).out;
 }

@@ -13,7 +13,11 @@ bool Ffmpeg(const std::vector<std::string>& args, const std::string& out);
 // ffmpeg input arguments for a sine tone of the given frequency, rate and length.
 std::vector<std::string> Tone(int frequency, int rate, double seconds);
 
-// What "ffmpeg -i PATH -f FORMAT -" writes (FORMAT s16le or u8).
+// ffmpeg input arguments for a different tone on each of channels channels (1 to 8, in FFmpeg's
+// layout of that count), with a little noise so that every bit of a sample is used.
+std::vector<std::string> ChannelTones(int channels, int rate, double seconds);
+
+// What "ffmpeg -i PATH -f FORMAT -" writes (FORMAT s16le, s24le, s32le, f32le or u8).
 std::string FfmpegPcm(const std::string& path, const std::string& format);
 
 // ffprobe's view of a file: format_name, and the first audio stream's codec_name, sample_rate,
