@@ -58,6 +58,8 @@ std::optional<std::string> PrepareOutputFolder(const std::string& folder, bool d
       error = ENOTDIR;
   } else if (::mkdir(folder.c_str(), 0777) != 0) {
     error = errno;
+    // Another run made it meanwhile.
+    if (error == EEXIST && IsFolder(folder)) error = 0;
   }
   if (error == 0) return std::nullopt;
   return "Pfad ist ungültig: " + folder + " (" + convert::SystemReason(error) + ")";
