@@ -47,13 +47,8 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 programs=$(sed -n -e 's|^\(bin/.*\)|usr/\1|p' -e 's|^\(lib/sonvia/.*\)|usr/\1|p' \
   packaging/tests/installed-files.txt)
-# The encoder programs link FFmpeg's static libraries, which Debian builds without -fPIC (they
-# start in a sixth of the time the shared libraries take): they cannot be position-independent.
 for program in $programs; do
-  nopie=()
-  case $program in usr/lib/sonvia/*) nopie=(--nopie) ;; esac
-  if ! hardening-check --nocfprotection "${nopie[@]}" "$unpacked/$program" \
-      >"$unpacked/hardening.txt"; then
+  if ! hardening-check --nocfprotection "$unpacked/$program" >"$unpacked/hardening.txt"; then
     cat "$unpacked/hardening.txt"
     echo "$deb: $program lacks hardening"
     exit 1
