@@ -19,7 +19,8 @@ fi
 
 depends=$(dpkg-deb --field "$deb" Depends)
 for p in libqt6widgets6 libavformat59 libavcodec59 libswresample4 libavutil57 \
-  lame vorbis-tools libtag1v5 qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-extra; do
+  lame vorbis-tools libtag1v5 qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-extra \
+  libsqlite3-0 libxxhash0; do
   if ! grep -Eq "(^|, )$p( |,|$)" <<<"$depends"; then
     echo "$deb: Depends lacks $p: $depends"
     exit 1

@@ -168,6 +168,9 @@ class TForm1 : public QWidget {
   bool PrepareOutputFolder();
   void RunBatch();
   sonvia::convert::BatchOptions BatchOptionsFromWindow() const;
+  // The batch of the list as it stands: the core's batch, or a mirror's run (TForm1Mirror.cpp);
+  // null after a message box when it cannot be made.
+  std::unique_ptr<BatchState> MakeBatchState();
   // Poll of the running batch: ended entries taken, new ones started, progress shown.
   void PollBatch();
   void ReleaseBatch();

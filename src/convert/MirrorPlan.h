@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,10 @@ struct MirrorPlanInput {
   std::string fingerprint;  // SettingsFingerprint of the run
   OutputNamer namer;
   MirrorOptions options;
+  // Only these sources (relative to the library), one action each in this order: nothing is
+  // walked, and no gone source or file of the mirror alone is planned (a window's list).
+  // Nothing: the whole library (or the shard's share of it).
+  std::optional<std::vector<std::string>> sources = std::nullopt;
 };
 
 struct MirrorPlan {
