@@ -8,79 +8,15 @@ using convert::MirrorActionKind;
 using convert::MirrorReason;
 
 const char* MirrorDoneText(MirrorActionKind kind) {
-  switch (kind) {
-    case MirrorActionKind::Convert:
-      return "konvertiert";
-    case MirrorActionKind::Reconvert:
-      return "neu konvertiert";
-    case MirrorActionKind::Retag:
-      return "Tags geschrieben";
-    case MirrorActionKind::Copy:
-      return "kopiert";
-    case MirrorActionKind::Remove:
-      return "entfernt";
-    case MirrorActionKind::Orphan:
-      return "verwaist";
-    case MirrorActionKind::Skip:
-      return "aktuell";
-    case MirrorActionKind::LeftAlone:
-      return "nicht angerührt";
-    case MirrorActionKind::Failed:
-      return "fehlgeschlagen";
-  }
-  return "";
+  return convert::WordsOf(kind).done;
 }
 
 const char* MirrorActionName(MirrorActionKind kind) {
-  switch (kind) {
-    case MirrorActionKind::Convert:
-      return "convert";
-    case MirrorActionKind::Reconvert:
-      return "reconvert";
-    case MirrorActionKind::Retag:
-      return "retag";
-    case MirrorActionKind::Copy:
-      return "copy";
-    case MirrorActionKind::Remove:
-      return "remove";
-    case MirrorActionKind::Orphan:
-      return "orphan";
-    case MirrorActionKind::Skip:
-      return "skip";
-    case MirrorActionKind::LeftAlone:
-      return "left_alone";
-    case MirrorActionKind::Failed:
-      return "failed";
-  }
-  return "";
+  return convert::WordsOf(kind).name;
 }
 
 const char* MirrorReasonName(MirrorReason reason) {
-  switch (reason) {
-    case MirrorReason::NewSource:
-      return "new_source";
-    case MirrorReason::OutputMissing:
-      return "output_missing";
-    case MirrorReason::AudioChanged:
-      return "audio_changed";
-    case MirrorReason::SettingsChanged:
-      return "settings_changed";
-    case MirrorReason::TagsChanged:
-      return "tags_changed";
-    case MirrorReason::PictureChanged:
-      return "picture_changed";
-    case MirrorReason::SourceGone:
-      return "source_gone";
-    case MirrorReason::UpToDate:
-      return "up_to_date";
-    case MirrorReason::NotMadeHere:
-      return "not_made_here";
-    case MirrorReason::ChangedByUser:
-      return "changed_by_user";
-    case MirrorReason::Unnamed:
-      return "unnamed";
-  }
-  return "";
+  return convert::WordsOf(reason).name;
 }
 
 bool MirrorChanges(MirrorActionKind kind) {

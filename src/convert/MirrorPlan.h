@@ -105,6 +105,20 @@ MirrorPlan PlanMirror(const MirrorPlanInput& input);
 bool IsFolderPicture(const std::string& name);
 
 // German words for the plan's lines and summary: "konvertieren", "übersprungen"...
+// The words of an action kind: planned ("konvertieren"), done ("konvertiert"), and its name
+// for programs ("convert").
+struct MirrorActionWords {
+  const char* plan;
+  const char* done;
+  const char* name;
+};
+const MirrorActionWords& WordsOf(MirrorActionKind kind);
+// The words of a reason: for people ("neue Datei") and for programs ("new_source").
+struct MirrorReasonWords {
+  const char* text;
+  const char* name;
+};
+const MirrorReasonWords& WordsOf(MirrorReason reason);
 const char* MirrorActionText(MirrorActionKind kind);
 const char* MirrorReasonText(MirrorReason reason);
 

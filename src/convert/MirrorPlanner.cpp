@@ -408,56 +408,52 @@ bool IsFolderPicture(const std::string& name) {
          std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end();
 }
 
+namespace {
+
+// Every action kind's words, in the order of the enumeration.
+constexpr std::array<MirrorActionWords, kMirrorActionKinds> kActionWords = {{
+    {"konvertieren", "konvertiert", "convert"},
+    {"neu konvertieren", "neu konvertiert", "reconvert"},
+    {"Tags schreiben", "Tags geschrieben", "retag"},
+    {"kopieren", "kopiert", "copy"},
+    {"entfernen", "entfernt", "remove"},
+    {"verwaist", "verwaist", "orphan"},
+    {"aktuell", "aktuell", "skip"},
+    {"nicht angerührt", "nicht angerührt", "left_alone"},
+    {"Fehler", "fehlgeschlagen", "failed"},
+}};
+
+// Every reason's words, in the order of the enumeration.
+constexpr std::array<MirrorReasonWords, 11> kReasonWords = {{
+    {"neue Datei", "new_source"},
+    {"Ausgabedatei fehlt", "output_missing"},
+    {"Ton geändert", "audio_changed"},
+    {"Einstellungen geändert", "settings_changed"},
+    {"Tags geändert", "tags_changed"},
+    {"Bild geändert", "picture_changed"},
+    {"Quelldatei fehlt", "source_gone"},
+    {"unverändert", "up_to_date"},
+    {"nicht vom Spiegel angelegt", "not_made_here"},
+    {"Ausgabedatei seit der Aufzeichnung geändert", "changed_by_user"},
+    {"kein Name", "unnamed"},
+}};
+
+}  // namespace
+
+const MirrorActionWords& WordsOf(MirrorActionKind kind) {
+  return kActionWords.at(static_cast<std::size_t>(kind));
+}
+
+const MirrorReasonWords& WordsOf(MirrorReason reason) {
+  return kReasonWords.at(static_cast<std::size_t>(reason));
+}
+
 const char* MirrorActionText(MirrorActionKind kind) {
-  switch (kind) {
-    case MirrorActionKind::Convert:
-      return "konvertieren";
-    case MirrorActionKind::Reconvert:
-      return "neu konvertieren";
-    case MirrorActionKind::Retag:
-      return "Tags schreiben";
-    case MirrorActionKind::Copy:
-      return "kopieren";
-    case MirrorActionKind::Remove:
-      return "entfernen";
-    case MirrorActionKind::Orphan:
-      return "verwaist";
-    case MirrorActionKind::Skip:
-      return "aktuell";
-    case MirrorActionKind::LeftAlone:
-      return "nicht angerührt";
-    case MirrorActionKind::Failed:
-      return "Fehler";
-  }
-  return "";
+  return WordsOf(kind).plan;
 }
 
 const char* MirrorReasonText(MirrorReason reason) {
-  switch (reason) {
-    case MirrorReason::NewSource:
-      return "neue Datei";
-    case MirrorReason::OutputMissing:
-      return "Ausgabedatei fehlt";
-    case MirrorReason::AudioChanged:
-      return "Ton geändert";
-    case MirrorReason::SettingsChanged:
-      return "Einstellungen geändert";
-    case MirrorReason::TagsChanged:
-      return "Tags geändert";
-    case MirrorReason::PictureChanged:
-      return "Bild geändert";
-    case MirrorReason::SourceGone:
-      return "Quelldatei fehlt";
-    case MirrorReason::UpToDate:
-      return "unverändert";
-    case MirrorReason::NotMadeHere:
-      return "nicht vom Spiegel angelegt";
-    case MirrorReason::ChangedByUser:
-      return "Ausgabedatei seit der Aufzeichnung geändert";
-    case MirrorReason::Unnamed:
-      return "kein Name";
-  }
-  return "";
+  return WordsOf(reason).text;
 }
 
 }  // namespace sonvia::convert
