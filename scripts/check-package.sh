@@ -19,7 +19,8 @@ fi
 
 depends=$(dpkg-deb --field "$deb" Depends)
 for p in libqt6widgets6 libavformat59 libavcodec59 libswresample4 libavutil57 \
-  lame vorbis-tools libtag1v5 qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-extra; do
+  lame vorbis-tools libtag1v5 qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-extra \
+  libsqlite3-0 libxxhash0; do
   if ! grep -Eq "(^|, )$p( |,|$)" <<<"$depends"; then
     echo "$deb: Depends lacks $p: $depends"
     exit 1
@@ -46,13 +47,8 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 programs=$(sed -n -e 's|^\(bin/.*\)|usr/\1|p' -e 's|^\(lib/sonvia/.*\)|usr/\1|p' \
   packaging/tests/installed-files.txt)
-# The encoder programs link FFmpeg's static libraries, which Debian builds without -fPIC (they
-# start in a sixth of the time the shared libraries take): they cannot be position-independent.
 for program in $programs; do
-  nopie=()
-  case $program in usr/lib/sonvia/*) nopie=(--nopie) ;; esac
-  if ! hardening-check --nocfprotection "${nopie[@]}" "$unpacked/$program" \
-      >"$unpacked/hardening.txt"; then
+  if ! hardening-check --nocfprotection "$unpacked/$program" >"$unpacked/hardening.txt"; then
     cat "$unpacked/hardening.txt"
     echo "$deb: $program lacks hardening"
     exit 1

@@ -16,7 +16,11 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
 
 void FileListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                               const QList<int>& roles) {
-  // The changed rows are painted at once; their widths count in the next layout.
-  QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+  // The changed rows are painted at once (asking for a changed row's place would lay out every
+  // row first); their widths count in the next layout.
+  static_cast<void>(topLeft);
+  static_cast<void>(bottomRight);
+  static_cast<void>(roles);
+  viewport()->update();
   if (!relayout_.isActive()) relayout_.start();
 }

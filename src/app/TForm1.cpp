@@ -254,7 +254,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // The running conversions end at once; the window closes when the batch has ended.
     CancelRequested = true;
     closeAfterBatch_ = true;
-    if (batch_) batch_->batch.Cancel();
+    if (batch_) batch_->Cancel();
     event->ignore();
     return;
   }
@@ -293,7 +293,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 void TForm1::BitBtn2Click() {
   CancelRequested = true;
   // Every running conversion stops at once.
-  if (batch_) batch_->batch.Cancel();
+  if (batch_) batch_->Cancel();
 }
 
 void TForm1::BitBtn3Click() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "BatchTypes.h"
 #include "Conversion.h"
@@ -167,8 +168,12 @@ class TForm1 : public QWidget {
   bool PrepareOutputFolder();
   void RunBatch();
   sonvia::convert::BatchOptions BatchOptionsFromWindow() const;
+  // The batch of the list as it stands: the core's batch, or a mirror's run (TForm1Mirror.cpp);
+  // null after a message box when it cannot be made.
+  std::unique_ptr<BatchState> MakeBatchState();
   // Poll of the running batch: ended entries taken, new ones started, progress shown.
   void PollBatch();
+  void ReleaseBatch();
   void BatchFewTags(int index);
   void BatchStarted(int index, const std::string& output);
   void BatchEnded(int index, const sonvia::convert::EntryResult& result);
@@ -200,5 +205,6 @@ class TForm1 : public QWidget {
   } shownProgress_;  // the numbers the title and status line show
   QTimer ticker_;    // wakes the batch's loop to show progress
   std::unique_ptr<BatchState> batch_;
+  std::jthread releaser_;  // frees an ended batch; joined before the window goes
   friend struct BatchState;
 };

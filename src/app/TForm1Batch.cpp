@@ -53,10 +53,9 @@ void TForm1::BitBtn1Click() {
 }
 
 BatchState::BatchState(TForm1& w, cv::BatchOptions options)
-    : window(w),
-      jobs(options.jobs),
-      wavFormat(cv::FormatInfo(options.format).wavFile),
-      batch(std::move(options), *this) {}
+    : window(w), jobs(options.jobs), wavFormat(cv::FormatInfo(options.format).wavFile) {
+  batch = std::make_unique<cv::Batch>(std::move(options), *this);
+}
 
 void BatchState::FewTags(int entry) {
   window.BatchFewTags(entry);
@@ -69,6 +68,33 @@ void BatchState::Ended(int entry, const cv::EntryResult& result) {
 }
 void BatchState::AlbumEnded(const cv::AlbumResult& album) {
   window.BatchAlbumEnded(album);
+}
+void BatchState::Start() {
+  if (batch) batch->Start();
+  if (mirror) mirror->Start();
+}
+void BatchState::Poll() {
+  if (batch) batch->Poll();
+  if (mirror) mirror->Poll();
+}
+void BatchState::Cancel() {
+  if (batch) batch->Cancel();
+  if (mirror) mirror->Cancel();
+}
+bool BatchState::Done() const {
+  return batch ? batch->Done() : mirror->Done();
+}
+bool BatchState::Busy() const {
+  return batch ? batch->Busy() : mirror->Busy();
+}
+bool BatchState::Cancelling() const {
+  return batch ? batch->Cancelling() : mirror->Cancelling();
+}
+cv::BatchProgress BatchState::Progress() const {
+  return batch ? batch->Progress() : mirror->Progress();
+}
+const cv::BatchSummary& BatchState::Summary() const {
+  return batch ? batch->Summary() : mirror->Summary().items;
 }
 void BatchState::Wake() {
   if (wakePosted.exchange(true)) return;
@@ -112,22 +138,21 @@ void TForm1::RunBatch() {
   CancelRequested = false;
   const int n = FileList->count();
   ProgressBar2->setMaximum(100 * n);
-  batch_ = std::make_unique<BatchState>(*this, BatchOptionsFromWindow());
+  batch_ = MakeBatchState();
+  if (!batch_) {
+    SetBatchControlsEnabled(true);
+    return;
+  }
   BatchState& b = *batch_;
   b.severalAtOnce = b.jobs > 1 && n > 1;
-  for (int i = 0; i < n; ++i) {
-    b.sources << FileList->item(i)->text();
-    b.roots << EntryRoot(i);
-    b.batch.Add({b.sources.back().toStdString(), b.roots.back().toStdString(), TagTexts(i + 1)});
-  }
-  b.batch.Start();
+  b.Start();
   shownProgress_ = {};
   ticker_.start();
   PollBatch();
-  while (!b.batch.Done())
+  while (!b.Done())
     platform().WaitForEvents();
   ticker_.stop();
-  const cv::BatchSummary& summary = b.batch.Summary();
+  const cv::BatchSummary& summary = b.Summary();
   if (closeAfterBatch_) {
     // The window is closing: the batch ends without a word.
     batch_.reset();
@@ -145,19 +170,24 @@ void TForm1::RunBatch() {
   }
   if (summary.cancelledBatch) FinishCancel();
   EndBatch();
-  batch_.reset();
+  ReleaseBatch();
+}
+
+// A batch of many entries takes a while to free: that happens beside the window.
+void TForm1::ReleaseBatch() {
+  releaser_ = std::jthread([batch = std::move(batch_)]() mutable { batch.reset(); });
 }
 
 void TForm1::PollBatch() {
   if (!batch_) return;
   BatchState& b = *batch_;
   b.wakePosted = false;
-  if (CancelRequested && !b.batch.Cancelling()) b.batch.Cancel();
-  b.batch.Poll();
+  if (CancelRequested && !b.Cancelling()) b.Cancel();
+  b.Poll();
   if (!batch_) return;
   ShowProgress(false);
   // More to start at once: go on after the window has handled its events.
-  if (b.batch.Busy()) b.Wake();
+  if (b.Busy()) b.Wake();
 }
 
 void TForm1::BatchFewTags(int index) {
@@ -175,15 +205,22 @@ void TForm1::BatchEnded(int index, const cv::EntryResult& result) {
   BatchState& b = *batch_;
   if (result.stopsBatch) return;  // the batch stops here; this entry stays unmarked
   const bool ok = result.outcome != cv::EntryOutcome::Failed;
+  // Skipped: its output is up to date ("Nur neue und geänderte Dateien konvertieren").
+  const bool upToDate = result.outcome == cv::EntryOutcome::Skipped;
   QListWidgetItem* item = FileList->item(index);
-  item->setText((ok ? QStringLiteral(" [DONE] ") : QStringLiteral(" [ERROR] ")) + b.sources[index]);
+  item->setText((upToDate ? QStringLiteral(" [AKTUELL] ")
+                 : ok     ? QStringLiteral(" [DONE] ")
+                          : QStringLiteral(" [ERROR] ")) +
+                b.sources[index]);
   if (!ok) b.reasons[index] = QString::fromStdString(result.reason);
-  Label3->setText(ok ? QStringLiteral("Datei erfolgreich konvertiert.")
-                     : QStringLiteral("Es ist ein Fehler aufgetreten!"));
+  if (!upToDate) {
+    Label3->setText(ok ? QStringLiteral("Datei erfolgreich konvertiert.")
+                       : QStringLiteral("Es ist ein Fehler aufgetreten!"));
+  }
   shownProgress_ = {};          // the status line shows a result now: progress is written anew
   if (b.severalAtOnce) return;  // the bars only move on
   // One at a time, as designed: the WAV writer leaves its last values, the encoders go back to 0.
-  const int ended = b.batch.Progress().ended;
+  const int ended = b.Progress().ended;
   if (b.wavFormat && result.outcome == cv::EntryOutcome::Converted) {
     SetBars(100, std::min(ProgressBar2->maximum(), ended * 100));
   } else {
@@ -200,7 +237,7 @@ void TForm1::BatchAlbumEnded(const cv::AlbumResult& album) {
 }
 
 void TForm1::FinishCancel() {
-  const cv::BatchSummary& summary = batch_->batch.Summary();
+  const cv::BatchSummary& summary = batch_->Summary();
   Label3->setText(QStringLiteral("Abbgebrochen"));
   if (!summary.incomplete.empty()) {
     bool allRemoved = true;
@@ -255,7 +292,7 @@ void TForm1::EndBatch() {
 
 QString TForm1::FailureSummary() const {
   const BatchState& b = *batch_;
-  const cv::BatchSummary& summary = b.batch.Summary();
+  const cv::BatchSummary& summary = b.Summary();
   if (summary.failedEntries.empty()) return {};
   const int failed = static_cast<int>(summary.failedEntries.size());
   QString text =
@@ -293,7 +330,7 @@ QString TForm1::AlbumFailureSummary() const {
 // all others leave the list.
 void TForm1::KeepFailedEntries() {
   const BatchState& b = *batch_;
-  const std::vector<int>& failed = b.batch.Summary().failedEntries;  // in list order
+  const std::vector<int>& failed = b.Summary().failedEntries;  // in list order
   std::vector<std::array<QString, 7>> rows;
   for (int index : failed) {
     std::array<QString, 7> row;

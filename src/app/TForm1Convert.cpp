@@ -187,7 +187,7 @@ void TForm1::ShowProgress(bool force) {
   BatchState& b = *batch_;
   if (!force && b.sinceShown.isValid() && b.sinceShown.elapsed() < kShowEveryMs) return;
   b.sinceShown.start();
-  const cv::BatchProgress progress = b.batch.Progress();
+  const cv::BatchProgress progress = b.Progress();
   // Ended entries count 100 each; running ones their own percent.
   std::int64_t sum = 0;
   const cv::BatchProgress::Running* lowest = nullptr;

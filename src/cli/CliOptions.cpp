@@ -134,6 +134,13 @@ Error AddTag(CliOptions& o, const std::string& v) {
   return std::nullopt;
 }
 
+Error SetShard(CliOptions& o, const std::string& v) {
+  o.shard = convert::ParseMirrorShard(v);
+  if (!o.shard)
+    return "--shard erwartet K/N mit 1 <= K <= N <= 10000 (etwa 2/8), nicht \"" + v + "\".";
+  return std::nullopt;
+}
+
 const std::vector<OptionRule>& Rules() {
   static const std::vector<OptionRule> rules = {
       {"help", 'h', false, Set(&CliOptions::action, CliOptions::Action::ShowHelp)},
@@ -167,6 +174,11 @@ const std::vector<OptionRule>& Rules() {
       {"null", '0', false, Set(&CliOptions::nullSeparated, true)},
       {"quiet", 0, false, Set(&CliOptions::quiet, true)},
       {"json", 0, false, Set(&CliOptions::json, true)},
+      {"mirror", 0, true, Text(&CliOptions::mirror)},
+      {"prune", 0, false, Set(&CliOptions::prune, true)},
+      {"copy-same-format", 0, false, Set(&CliOptions::copySameFormat, true)},
+      {"no-folder-images", 0, false, Set(&CliOptions::folderImages, false)},
+      {"shard", 0, true, SetShard},
   };
   return rules;
 }
@@ -195,6 +207,20 @@ CliOptions Failed(std::string error) {
   return failed;
 }
 
+// What --mirror does not go with: it takes the library and the mirror alone, keeps the tree,
+// and decides itself what happens to what stands in the mirror.
+Error CheckMirror(const CliOptions& o, bool output) {
+  if (o.mirror->empty()) return "--mirror braucht einen Ordner.";
+  if (!o.inputs.empty() || o.fromList)
+    return "--mirror nimmt keine weiteren Dateien oder Ordner; die Bibliothek ist der Ordner "
+           "nach --mirror.";
+  if (!output) return "--mirror braucht den Spiegelordner mit --output.";
+  if (o.keepTree == false) return "--mirror bildet die Ordner immer nach: ohne --no-keep-tree.";
+  if (o.deleteSource == true) return "--mirror und --delete-source schließen sich aus.";
+  if (o.existing) return "--mirror entscheidet selbst über vorhandene Dateien: ohne --existing.";
+  return std::nullopt;
+}
+
 // Rules between options, checked once all are read.
 Error CheckCombinations(const CliOptions& o, bool besideSource, bool output) {
   if (besideSource && output) return "--output und --beside-source schließen sich aus.";
@@ -217,6 +243,14 @@ Error CheckCombinations(const CliOptions& o, bool besideSource, bool output) {
     }
   }
   if (o.nullSeparated && !o.fromList) return "--null gilt für die Liste von --from-list.";
+  if (o.mirror) return CheckMirror(o, output);
+  if (o.prune || o.copySameFormat || !o.folderImages || o.shard) {
+    const char* option = o.prune            ? "--prune"
+                         : o.copySameFormat ? "--copy-same-format"
+                         : !o.folderImages  ? "--no-folder-images"
+                                            : "--shard";
+    return std::string(option) + " gilt nur mit --mirror.";
+  }
   if (o.inputs.empty() && !o.fromList) return "Keine Dateien oder Ordner angegeben.";
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 
 #include "BatchTypes.h"
 #include "Conversion.h"
+#include "MirrorShard.h"
 
 namespace sonvia::cli {
 
@@ -41,6 +42,13 @@ struct CliOptions {
   bool dryRun = false;
   bool quiet = false;
   bool json = false;
+
+  // --mirror LIBRARY: the output folder made the library's converted image.
+  std::optional<std::string> mirror;
+  bool prune = false;           // outputs of sources that are gone are removed
+  bool copySameFormat = false;  // sources in the target format are copied, not encoded
+  bool folderImages = true;     // --no-folder-images: folder pictures are not copied
+  std::optional<convert::MirrorShard> shard;
 };
 
 // Reads the arguments (without the program's name). Options may stand before and after the

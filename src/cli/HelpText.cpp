@@ -65,12 +65,28 @@ Ablauf:
       --existing ART       vorhandene Ausgabedateien: replace (ersetzen,
                            Vorgabe), skip, number (neuer Name mit Zähler wie
                            (2)) oder fail (Fehler)
-      --dry-run            nur zeigen, welche Datei wohin käme; nichts
-                           schreiben
+      --dry-run            nur zeigen, welche Datei wohin käme (mit --mirror:
+                           was zu tun wäre); nichts schreiben
       --from-list DATEI    Pfade zeilenweise aus DATEI lesen ("-":
                            Standardeingabe)
   -0, --null               die Pfade der Liste enden mit NUL statt mit einem
                            Zeilenumbruch (find -print0): so geht jeder Name
+
+Spiegel:
+      --mirror BIBLIOTHEK  den Ausgabeordner (-o) zum konvertierten Abbild der
+                           Bibliothek machen und aktuell halten: nur neue und
+                           geänderte Dateien konvertieren, geänderte Tags ohne
+                           neue Kodierung schreiben, die Ordner nachbilden;
+                           Dateien, die der Spiegel nicht angelegt hat, bleiben
+      --prune              Ausgabedateien entfernen, deren Quelle fehlt (sonst
+                           nur als verwaist gemeldet)
+      --copy-same-format   Quellen, die schon im Zielformat sind, kopieren
+                           statt neu kodieren
+      --no-folder-images   Ordnerbilder (cover.jpg, folder.png ...) nicht
+                           mitkopieren
+      --shard K/N          nur Teil K von N der Bibliothek (Job-Arrays, mehrere
+                           Rechner an einem Spiegel); jeder Teil hat seine
+                           eigene Aufzeichnung
 
 Ausgabe:
       --quiet              nur Fehler ausgeben
@@ -93,6 +109,7 @@ Beispiele:
   sonvia-convert -f ogg -q 50 -o ~/Musik-ogg --keep-tree ~/Musik
   find ~/Musik -name '*.flac' -print0 |
     sonvia-convert -0 --from-list - -f mp3 -b 192 -o /srv/mp3
+  sonvia-convert --mirror ~/Musik -o /media/stick -f mp3 -b 192 --prune
 )";
 }
 

@@ -5,6 +5,7 @@
 
 #include "Json.h"
 #include "LoudnessValues.h"
+#include "MirrorTexts.h"
 #include "ProgressText.h"
 
 namespace sonvia::cli {
@@ -140,6 +141,38 @@ void JsonReport::Note(const EntryInfo& entry, const std::string& text) {
   Emit(event);
 }
 
+void JsonReport::Mirror(const MirrorLine& line) {
+  const char* name = line.planned ? "planned" : MirrorChanges(line.kind) ? "done" : "skipped";
+  JsonObject event;
+  event.Add("event", name).Add("index", line.number);
+  if (!line.source.empty()) event.Add("source", line.source);
+  if (!line.output.empty()) event.Add("output", line.output);
+  event.Add("action", MirrorActionName(line.kind)).Add("reason", MirrorReasonName(line.reason));
+  if (!line.error.empty()) event.Add("error", line.error);
+  if (line.audioSeconds > 0) event.Add("audio_seconds", line.audioSeconds);
+  Emit(event);
+}
+
+namespace {
+// {"convert": 2, ...} and the files left alone.
+void AddMirror(JsonObject& event, const MirrorTotals& m) {
+  JsonObject counts;
+  for (std::size_t k = 0; k < m.counts.size(); ++k)
+    counts.Add(MirrorActionName(static_cast<convert::MirrorActionKind>(k)), m.counts[k]);
+  std::string leftAlone = "[";
+  for (const MirrorLine& line : m.leftAlone) {
+    if (leftAlone.size() > 1) leftAlone += ',';
+    JsonObject file;
+    if (!line.source.empty()) file.Add("source", line.source);
+    if (!line.output.empty()) file.Add("output", line.output);
+    file.Add("reason", MirrorReasonName(line.reason));
+    leftAlone += file.Text();
+  }
+  event.AddRaw("mirror", counts.Text()).AddRaw("left_alone", leftAlone + "]");
+  event.Add("planned", m.planned);
+}
+}  // namespace
+
 void JsonReport::Finished(const Totals& t, int exitCode, int signal) {
   output_.EndProgress();
   JsonObject event;
@@ -153,6 +186,7 @@ void JsonReport::Finished(const Totals& t, int exitCode, int signal) {
       .Add("seconds", t.wallSeconds)
       .Add("interrupted", signal != 0)
       .Add("exit_status", exitCode);
+  if (t.mirror) AddMirror(event, *t.mirror);
   Emit(event);
 }
 

@@ -9,8 +9,8 @@ class JsonObject;
 
 // The run for programs: one JSON object per line on standard output for each event
 // ("planned", "started", "progress", "done", "skipped", "failed", "cancelled", "note",
-// "summary"); failures also on standard error for people, and the progress block there when it
-// is a terminal.
+// "summary"; a mirror run's with its "action" and "reason"); failures also on standard error for
+// people, and the progress block there when it is a terminal.
 class JsonReport : public Report {
  public:
   JsonReport() : output_(true) {}
@@ -25,6 +25,7 @@ class JsonReport : public Report {
   void Failed(const EntryInfo& entry, const std::string& reason) override;
   void Cancelled(const EntryInfo& entry, bool incompleteRemoved) override;
   void Note(const EntryInfo& entry, const std::string& text) override;
+  void Mirror(const MirrorLine& line) override;
   void Finished(const Totals& totals, int exitCode, int signal) override;
   bool OutputBroken() override { return output_.OutBroken(); }
 

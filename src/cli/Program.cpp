@@ -12,7 +12,9 @@
 #include "HelpText.h"
 #include "InputWalk.h"
 #include "JsonReport.h"
+#include "MirrorLoop.h"
 #include "Naming.h"
+#include "ProgressText.h"
 #include "RegularFile.h"
 #include "RunLoop.h"
 #include "RunSettings.h"
@@ -56,6 +58,8 @@ std::optional<std::string> PrepareOutputFolder(const std::string& folder, bool d
       error = ENOTDIR;
   } else if (::mkdir(folder.c_str(), 0777) != 0) {
     error = errno;
+    // Another run made it meanwhile.
+    if (error == EEXIST && IsFolder(folder)) error = 0;
   }
   if (error == 0) return std::nullopt;
   return "Pfad ist ungültig: " + folder + " (" + convert::SystemReason(error) + ")";
@@ -95,6 +99,33 @@ std::unique_ptr<Report> MakeReport(const CliOptions& options) {
   return std::make_unique<TextReport>(options.quiet);
 }
 
+bool StartAudio() {
+  if (AudioLibrariesUsable()) return true;
+  std::fputs("sonvia-convert: Die Audio-Bibliothek ist nicht lauffähig.\n", stderr);
+  return false;
+}
+
+// --mirror LIBRARY -o MIRROR: the folders checked before anything is written (a usage error
+// when they are wrong), the plan made, and carried out or shown.
+int RunMirror(const CliOptions& options) {
+  SettingValues values;
+  bool settingsFound = false;
+  if (auto error = ReadSettings(options, &values, &settingsFound)) return UsageError(*error);
+  RunSettings settings = MakeRunSettings(options, values);
+  settings.outDir = AbsolutePath(*options.outDir);
+  if (!StartAudio()) return 1;
+  SignalPipe signals;
+  if (!signals.ok()) return 1;
+  const std::unique_ptr<Report> report = MakeReport(options);
+  MirrorLoop run(MirrorRunOptionsOf(settings, options), *report, signals);
+  if (!run.Prepare()) {
+    if (run.usageError()) return UsageError(run.error());
+    std::fprintf(stderr, "sonvia-convert: %s\n", Printable(run.error()).c_str());
+    return 1;
+  }
+  return run.Run();
+}
+
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args) {
@@ -111,6 +142,7 @@ int RunProgram(const std::vector<std::string>& args) {
     case CliOptions::Action::Run:
       break;
   }
+  if (options.mirror) return RunMirror(options);
   std::vector<std::string> inputs;
   if (auto error = Inputs(options, &inputs)) return UsageError(*error);
   SettingValues values;
@@ -124,10 +156,7 @@ int RunProgram(const std::vector<std::string>& args) {
     if (auto error = PrepareOutputFolder(settings.outDir, options.dryRun))
       return UsageError(*error);
   }
-  if (!AudioLibrariesUsable()) {
-    std::fputs("sonvia-convert: Die Audio-Bibliothek ist nicht lauffähig.\n", stderr);
-    return 1;
-  }
+  if (!StartAudio()) return 1;
   SignalPipe signals;
   if (!signals.ok()) return 1;
   InputWalk walk(std::move(inputs));

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "MirrorPlan.h"
 #include "TagReport.h"
 
 namespace sonvia::cli {
@@ -49,6 +51,26 @@ struct AlbumLine {
   std::vector<std::pair<std::string, std::string>> failed;  // output, why (it stays as it was)
 };
 
+// One item of a mirror run: an action planned (dry run), or what came of it.
+struct MirrorLine {
+  int number = 0;                                                    // from 1
+  convert::MirrorActionKind kind = convert::MirrorActionKind::Skip;  // planned, or done
+  convert::MirrorReason reason = convert::MirrorReason::UpToDate;
+  std::string source;                    // absolute; "" for a file of the mirror alone
+  std::string output;                    // absolute; "" for none
+  std::string sourceShown, outputShown;  // relative to the library and to the mirror
+  std::string error;                     // a planned failure: why
+  bool planned = false;
+  double audioSeconds = 0;  // converted: seconds of sound
+};
+
+// What a mirror run came to, beside the run's totals.
+struct MirrorTotals {
+  std::array<int, convert::kMirrorActionKinds> counts{};  // items by what was (to be) done
+  std::vector<MirrorLine> leftAlone;                      // named in the summary
+  bool planned = false;                                   // a dry run's plan
+};
+
 struct Totals {
   int total = 0;  // every source found, started or not, and every input that gave none
   int converted = 0;
@@ -57,6 +79,7 @@ struct Totals {
   int cancelled = 0;
   double audioSeconds = 0;
   double wallSeconds = 0;
+  std::optional<MirrorTotals> mirror;  // a mirror run's
 };
 
 // Where a run tells what happens: for people or for programs.
@@ -77,6 +100,8 @@ class Report {
   virtual void Failed(const EntryInfo& entry, const std::string& reason) = 0;
   virtual void Cancelled(const EntryInfo& entry, bool incompleteRemoved) = 0;
   virtual void Note(const EntryInfo& entry, const std::string& text) = 0;
+  // A mirror run's item that is no failure or cancel: planned, done, or nothing to do.
+  virtual void Mirror(const MirrorLine&) {}
   // signal: the signal that ended the run, 0 when it ran to its end.
   virtual void Finished(const Totals& totals, int exitCode, int signal) = 0;
   // True once no one reads the report any more (standard output was a pipe, now closed): the

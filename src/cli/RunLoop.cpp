@@ -171,25 +171,30 @@ void RunLoop::Ended(int entry, const cv::EntryResult& r) {
   }
 }
 
-ProgressSnapshot RunLoop::Snapshot() const {
-  const cv::BatchProgress progress = batch_.Progress();
+ProgressSnapshot SnapshotOf(const cv::BatchProgress& progress,
+                            const std::function<std::string(int entry)>& sourceOf, double elapsed) {
   ProgressSnapshot s;
   std::int64_t percents = 0;
   for (const auto& r : progress.running) {
     const int percent = Percent(r);
     percents += percent;
-    s.running.push_back({r.entry + 1, batch_.SourceOf(r.entry), percent});
+    s.running.push_back({r.entry + 1, sourceOf(r.entry), percent});
   }
   s.ended = progress.ended;
   s.found = progress.total;
   s.allFound = true;
   const int position = BatchPosition(progress.ended, percents, 100 * std::max(progress.total, 1));
   s.overallPercent = OverallPercent(position, progress.total);
-  const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
   s.speed = elapsed > 0 ? progress.audioSeconds / elapsed : 0;
   const double done = progress.total > 0 ? position / (100.0 * progress.total) : 0;
   if (done > 0.001) s.secondsLeft = elapsed * (1 - done) / done;
   return s;
+}
+
+ProgressSnapshot RunLoop::Snapshot() const {
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+  return SnapshotOf(
+      batch_.Progress(), [this](int entry) { return batch_.SourceOf(entry); }, elapsed);
 }
 
 void RunLoop::ShowProgress(bool force) {

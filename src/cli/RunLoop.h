@@ -58,4 +58,9 @@ class RunLoop : public convert::BatchFrontEnd {
 // The batch's options of a run.
 convert::BatchOptions BatchOptionsOf(const RunSettings& settings, bool dryRun);
 
+// The progress block's figures from a batch's progress, elapsed seconds after its start;
+// sourceOf names an entry's source.
+ProgressSnapshot SnapshotOf(const convert::BatchProgress& progress,
+                            const std::function<std::string(int entry)>& sourceOf, double elapsed);
+
 }  // namespace sonvia::cli

@@ -63,7 +63,8 @@ RunSettings MakeRunSettings(const CliOptions& o, const SettingValues& v) {
   r.outDir = o.outDir.value_or(v.Text("DefaultOutDir"));
   r.deleteSource = o.deleteSource.value_or(v.Flag("cbDeleteAfterConverting"));
   r.jobs = JobsFor(o.jobs.value_or(v.Number("seParallelJobs")));
-  r.keepTree = o.keepTree.value_or(v.Flag("cbKeepFolderTree"));
+  // A mirror keeps the library's tree.
+  r.keepTree = o.mirror || o.keepTree.value_or(v.Flag("cbKeepFolderTree"));
   r.existing = o.existing.value_or(convert::ExistingOutputs::Replace);
   r.carryOverTags = o.carryOver.value_or(v.Flag("cbCarryOverTags"));
   r.replayGain = o.replayGain.value_or(convert::ReplayGainModeOf(v.Number("cbReplayGain")));

@@ -1,6 +1,7 @@
 #include "TextReport.h"
 
 #include "LoudnessValues.h"
+#include "MirrorTexts.h"
 #include "Naming.h"
 #include "ProgressText.h"
 
@@ -68,9 +69,26 @@ void TextReport::Note(const EntryInfo& entry, const std::string& text) {
   if (!quiet_) output_.Err("Hinweis: " + Printable(entry.source) + ": " + text);
 }
 
+void TextReport::Mirror(const MirrorLine& line) {
+  // An up-to-date file is counted and one left alone named in the summary, unless the plan is
+  // asked for.
+  const bool listed = line.kind != convert::MirrorActionKind::Skip &&
+                      line.kind != convert::MirrorActionKind::LeftAlone;
+  if (line.planned || listed) Out(MirrorLineText(line));
+}
+
 void TextReport::Finished(const Totals& totals, int, int signal) {
   output_.EndProgress();
   if (signal != 0) output_.Err("Aktion wurde Abbgebrochen.");
+  if (totals.mirror) {
+    Out(MirrorCountsText(*totals.mirror));
+    if (totals.mirror->planned) return;
+    for (const MirrorLine& line : totals.mirror->leftAlone) {
+      const std::string& name = line.outputShown.empty() ? line.sourceShown : line.outputShown;
+      Out("Nicht angerührt: " + Printable(name) + " (" + convert::MirrorReasonText(line.reason) +
+          ")");
+    }
+  }
   const int unconverted = totals.failed + totals.cancelled;
   if (unconverted == 0) {
     if (signal == 0) Out("Vorgang erfolgreich beendet.");

@@ -22,6 +22,7 @@ class TextReport : public Report {
   void Failed(const EntryInfo& entry, const std::string& reason) override;
   void Cancelled(const EntryInfo& entry, bool incompleteRemoved) override;
   void Note(const EntryInfo& entry, const std::string& text) override;
+  void Mirror(const MirrorLine& line) override;
   void Finished(const Totals& totals, int exitCode, int signal) override;
   bool OutputBroken() override { return output_.OutBroken(); }
 

@@ -29,6 +29,13 @@ std::string FolderPart(const std::string& path) {
   return path.substr(0, path.size() - FileNameOf(path).size());
 }
 
+// The output was modified after its source.
+bool NewerThanSource(const std::string& output, const std::string& source) {
+  const auto out = StampOf(output);
+  const auto in = StampOf(source);
+  return out && in && out->modifiedNs > in->modifiedNs;
+}
+
 void InsertSorted(std::vector<int>& list, int value) {
   list.insert(std::upper_bound(list.begin(), list.end(), value), value);
 }
@@ -57,6 +64,11 @@ void Batch::Add(BatchSource source) {
   entry.path = std::move(source.path);
   entry.root = std::move(source.root);
   if (source.cells) entry.cells = std::make_unique<TagRow>(*source.cells);
+  if (source.output) {
+    entry.output = std::move(*source.output);
+    entry.outputGiven = true;
+  }
+  entry.replaceOnly = source.replaceOnly;
   entries_.push_back(std::move(entry));
 }
 
@@ -136,8 +148,7 @@ void Batch::StartEntries(Clock::time_point until) {
 std::string Batch::FolderFor(const Entry& entry) const {
   const std::string base = OutputFolder(options_.outDir, entry.path);
   if (!options_.keepTree || options_.outDir == kSourceFolderToken) return base;
-  const std::string root =
-      entry.root.empty() ? FolderOf(entry.path) : entry.root;
+  const std::string root = entry.root.empty() ? FolderOf(entry.path) : entry.root;
   return TreeOutputFolder(base, root, entry.path);
 }
 
@@ -166,13 +177,14 @@ void Batch::StartEntry(int index) {
     EndEntry(index, std::move(result));
     return;
   }
-  Conversion c = MakeConversion(options_.format, options_.encoder, e.path, e.output,
-                                ToTagTexts(*e.cells));
+  Conversion c =
+      MakeConversion(options_.format, options_.encoder, e.path, e.output, ToTagTexts(*e.cells));
   c.outputKey = e.key;
   c.registry = registry_;
   c.outputFolder = FolderFd(e.output);
   c.existing = options_.existing;
-  if (options_.existing == ExistingOutputs::Replace) c.replaceOnly = e.standing;
+  if (options_.existing == ExistingOutputs::Replace || (e.standing && e.standing == e.replaceOnly))
+    c.replaceOnly = e.standing;
   // Before a source goes, its output is on the disk, data and name; an output that replaces a
   // file has its data there before it takes the name.
   c.syncData = options_.sync && (options_.deleteSource || c.replaceOnly.has_value());
@@ -182,6 +194,11 @@ void Batch::StartEntry(int index) {
   const int remaining = static_cast<int>(entries_.size()) - ended_;
   c.decoderThreads = DecoderThreadsFor(std::min(std::max(1, options_.jobs), remaining));
   ConversionHooks hooks;
+  if (options_.beforeCommit) {
+    c.beforeCommit = [hook = options_.beforeCommit, index](const FileIdentity& temp) {
+      return hook(index, temp);
+    };
+  }
   if (options_.afterBlock) {
     hooks.afterBlock = [hook = options_.afterBlock, index](std::uint64_t position) {
       hook(index, position);
@@ -206,12 +223,17 @@ Batch::Naming Batch::NameEntry(Entry& e, int index) {
     if (options_.cellOverrides[c]) (*e.cells)[c] = *options_.cellOverrides[c];
   }
   if (albums_) albums_->Named(index, (*e.cells)[2]);
-  const std::string folder = FolderFor(e);
-  const OutputName name = NameOutput(options_.naming, folder, e.path, *e.cells, extension_);
-  e.output = name.path;
-  if (name.fellBack) {
-    frontEnd_.FewTags(index);
-    if (stopping_) return {Naming::Stopped, {}};
+  std::string folder;
+  if (e.outputGiven) {
+    folder = FolderPart(e.output);
+  } else {
+    folder = FolderFor(e);
+    const OutputName name = NameOutput(options_.naming, folder, e.path, *e.cells, extension_);
+    e.output = name.path;
+    if (name.fellBack) {
+      frontEnd_.FewTags(index);
+      if (stopping_) return {Naming::Stopped, {}};
+    }
   }
   const std::string base = OutputFolder(options_.outDir, e.path);
   // Whatever the mask, the tags and the tree say, nothing is written outside the output folder.
@@ -264,7 +286,8 @@ Batch::Naming Batch::ReserveOutput(Entry& e) {
     e.standing = standing->identity;
     const bool exists = true;
     const bool isSource = registry_->IsSource(e.key, IdentityOf(e.output));
-    switch (options_.existing) {
+    const bool mayReplace = e.replaceOnly == standing->identity;
+    switch (mayReplace ? ExistingOutputs::Replace : options_.existing) {
       case ExistingOutputs::Number:
         registry_->Refuse(e.key);
         continue;
@@ -275,6 +298,8 @@ Batch::Naming Batch::ReserveOutput(Entry& e) {
         return {Naming::Refused, "Die Ausgabedatei \"" + e.output + "\" ist schon vorhanden.",
                 true};
       case ExistingOutputs::Replace:
+        if (!mayReplace && options_.skipNewer && NewerThanSource(e.output, e.path))
+          return {Naming::Skip, {}, true};
         break;
     }
     if (isSource) {

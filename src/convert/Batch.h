@@ -64,10 +64,12 @@ class Batch {
     std::unique_ptr<TagRow> cells;  // as given, then as named; freed when the entry ends
     std::string resolved;           // the source as it resolves on disk
     std::optional<FileIdentity> identity;
-    std::string output;                    // as named, in the output folder as given
-    std::string key;                       // the output resolved: its name in the registry
-    std::optional<FileIdentity> standing;  // what stood at the output when it was named
-    bool duplicate = false;                // dropped: an earlier entry has the same source
+    std::string output;                       // as named, in the output folder as given
+    std::string key;                          // the output resolved: its name in the registry
+    std::optional<FileIdentity> standing;     // what stood at the output when it was named
+    std::optional<FileIdentity> replaceOnly;  // the one file it may replace, whatever `existing`
+    bool outputGiven = false;                 // output: given, not named by the rules
+    bool duplicate = false;                   // dropped: an earlier entry has the same source
     bool ended = false;
   };
   struct Naming {

@@ -24,6 +24,12 @@ struct BatchSource {
   std::string path;             // as the user gave it (the list's text)
   std::string root;             // the folder whose tree is kept; empty: the source's own folder
   std::optional<TagRow> cells;  // the six cells; nothing: read from the file when it is named
+  // The output's path when the caller has named it (inside the output folder); nothing: named
+  // by the batch's rules.
+  std::optional<std::string> output = std::nullopt;
+  // The one file standing at the output that the entry may replace, whatever `existing` says
+  // (a mirror's recorded output).
+  std::optional<FileIdentity> replaceOnly = std::nullopt;
 };
 
 // An album of a batch ("Titel und Album"): its converted entries whose sources lie in one folder
@@ -58,6 +64,8 @@ struct BatchOptions {
   bool carryOverTags = true;
   int jobs = 1;  // conversions at once
   ExistingOutputs existing = ExistingOutputs::Replace;
+  // Replace: an output that exists and is newer than its source is left alone, the entry skipped.
+  bool skipNewer = false;
   bool dryRun = false;          // name every entry, convert none
   bool sync = true;             // outputs and deletions reach the disk before the next step
   bool dropDuplicates = false;  // a source given twice is converted once
@@ -72,6 +80,9 @@ struct BatchOptions {
   // thread that writes the album, once its last entry has ended; only albums with a converted
   // entry are measured at all.
   std::function<std::vector<AlbumTrack>(const AlbumKey& album)> moreAlbumTracks;
+  // Run on a conversion's thread once its output is written and checked, before it takes its
+  // name (Conversion::beforeCommit).
+  std::function<std::string(int entry, const FileIdentity& temp)> beforeCommit;
   // Test seams, run on a conversion's thread: after each block (tests hold a conversion with
   // it), and once its writer has finished, before the tag pass.
   std::function<void(int entry, std::uint64_t position)> afterBlock;

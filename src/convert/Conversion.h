@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,10 @@ struct Conversion {
   // Shared by the conversions of one batch: sources, reserved and written outputs. Optional;
   // when set, outputKey must have been reserved there (OutputRegistry::Reserve).
   std::shared_ptr<OutputRegistry> registry;
+  // Run on the conversion's thread once the output is written, tagged and checked, just before
+  // it takes its name, with the identity of the temporary file it is; an error (German) fails
+  // the conversion and removes the file.
+  std::function<std::string(const FileIdentity& temp)> beforeCommit;
 };
 
 // Decoder threads for each of `atOnce` conversions running side by side: the cores shared out,

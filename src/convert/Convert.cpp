@@ -1,6 +1,7 @@
 #include "Convert.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -120,6 +121,14 @@ class Reservation {
   bool committed_ = false;
 };
 
+// What the caller runs before the commit: an error when it refuses it.
+std::string BeforeCommit(const Conversion& c, const TempOutput& temp) {
+  if (!c.beforeCommit) return {};
+  struct stat st {};
+  if (::fstat(temp.fd(), &st) != 0) return "Die Konvertierung ist fehlgeschlagen.";
+  return c.beforeCommit(FileIdentity{st.st_dev, st.st_ino});
+}
+
 double Seconds(const DecodeStream& stream, std::uint64_t bytes) {
   const double frameBytes = static_cast<double>(stream.channels()) * stream.bitsPerSample() / 8;
   return static_cast<double>(bytes) / frameBytes / stream.rate();
@@ -211,6 +220,12 @@ ConversionResult WriteAndCommit(const Conversion& c, DecodeStream& stream, Reser
   if (!reason.empty()) {
     result.outcome = Outcome::Failed;
     result.reason = reason;
+    result.incompleteRemoved = temp.Remove();
+    return result;
+  }
+  if (std::string refused = BeforeCommit(c, temp); !refused.empty()) {
+    result.outcome = Outcome::Failed;
+    result.reason = std::move(refused);
     result.incompleteRemoved = temp.Remove();
     return result;
   }

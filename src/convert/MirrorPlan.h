@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,10 @@ struct MirrorPlanInput {
   std::string fingerprint;  // SettingsFingerprint of the run
   OutputNamer namer;
   MirrorOptions options;
+  // Only these sources (relative to the library), one action each in this order: nothing is
+  // walked, and no gone source or file of the mirror alone is planned (a window's list).
+  // Nothing: the whole library (or the shard's share of it).
+  std::optional<std::vector<std::string>> sources = std::nullopt;
 };
 
 struct MirrorPlan {
@@ -100,6 +105,20 @@ MirrorPlan PlanMirror(const MirrorPlanInput& input);
 bool IsFolderPicture(const std::string& name);
 
 // German words for the plan's lines and summary: "konvertieren", "übersprungen"...
+// The words of an action kind: planned ("konvertieren"), done ("konvertiert"), and its name
+// for programs ("convert").
+struct MirrorActionWords {
+  const char* plan;
+  const char* done;
+  const char* name;
+};
+const MirrorActionWords& WordsOf(MirrorActionKind kind);
+// The words of a reason: for people ("neue Datei") and for programs ("new_source").
+struct MirrorReasonWords {
+  const char* text;
+  const char* name;
+};
+const MirrorReasonWords& WordsOf(MirrorReason reason);
 const char* MirrorActionText(MirrorActionKind kind);
 const char* MirrorReasonText(MirrorReason reason);
 

@@ -29,6 +29,7 @@ struct Found {
   MirrorStamp stamp;
   MirrorEntryKind want = MirrorEntryKind::Converted;
   const MirrorEntry* entry = nullptr;
+  bool missing = false;  // a given source that is not there
   bool changed = false;  // not as recorded: to be read
   // Unchanged, but recorded without its hashes (after a kill): read to fill them in.
   bool unknown = false;
@@ -65,12 +66,18 @@ class Planner {
   explicit Planner(const MirrorPlanInput& in) : in_(in), records_(*in.records) {}
 
   MirrorPlan Run() {
-    if (!Walk()) return std::move(plan_);
+    if (in_.sources) {
+      TakeGiven(*in_.sources);
+    } else if (!Walk()) {
+      return std::move(plan_);
+    }
+    LookUp();
     ReadChanged();
     plan_.actions.reserve(found_.size() + records_.entries().size() / 8);
     for (Found& f : found_)
       Decide(f);
     std::vector<Found>().swap(found_);
+    if (in_.sources) return std::move(plan_);
     PlanGone();
     if (records_.shard().whole()) PlanStrangers();
     return std::move(plan_);
@@ -116,8 +123,26 @@ class Planner {
     std::erase_if(found_, [&soundFolders](const Found& f) {
       return f.want == MirrorEntryKind::Picture && !soundFolders.contains(FolderOf(f.rel));
     });
+    return true;
+  }
+
+  void TakeGiven(const std::vector<std::string>& sources) {
+    for (const std::string& rel : sources) {
+      Found f;
+      f.want = Want(rel, false);
+      f.rel = rel;
+      const auto stamp = MirrorStampOf(LibraryPath(rel));
+      f.missing = !stamp;
+      if (stamp) f.stamp = *stamp;
+      found_.push_back(std::move(f));
+    }
+  }
+
+  // The record's entry of each source found, and whether it is to be read.
+  void LookUp() {
     seen_.assign(records_.entries().size(), false);
     for (Found& f : found_) {
+      if (f.missing) continue;
       f.entry = records_.Find(f.rel);
       if (f.entry == nullptr) continue;
       seen_[static_cast<std::size_t>(f.entry - records_.entries().data())] = true;
@@ -125,7 +150,6 @@ class Planner {
       f.unknown = !f.changed && f.entry->audioHash.empty();
       f.changed = f.changed || f.unknown;
     }
-    return true;
   }
 
   // The sound and tags of the changed sources, read on several threads (each a slot of its own).
@@ -247,6 +271,11 @@ class Planner {
   }
 
   void Decide(const Found& f) {
+    if (f.missing) {
+      MirrorAction failed = ActionFor(f, MirrorActionKind::Failed, MirrorReason::Unnamed);
+      failed.error = "Die Quelldatei kann nicht geöffnet werden.";
+      return Add(std::move(failed));
+    }
     const MirrorEntry* e = f.entry;
     if (e == nullptr) return PlanOutput(f, MakeKind(f, false), MirrorReason::NewSource);
     const auto out = MirrorStampOf(MirrorPath(e->output));
@@ -379,56 +408,52 @@ bool IsFolderPicture(const std::string& name) {
          std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end();
 }
 
+namespace {
+
+// Every action kind's words, in the order of the enumeration.
+constexpr std::array<MirrorActionWords, kMirrorActionKinds> kActionWords = {{
+    {"konvertieren", "konvertiert", "convert"},
+    {"neu konvertieren", "neu konvertiert", "reconvert"},
+    {"Tags schreiben", "Tags geschrieben", "retag"},
+    {"kopieren", "kopiert", "copy"},
+    {"entfernen", "entfernt", "remove"},
+    {"verwaist", "verwaist", "orphan"},
+    {"aktuell", "aktuell", "skip"},
+    {"nicht angerührt", "nicht angerührt", "left_alone"},
+    {"Fehler", "fehlgeschlagen", "failed"},
+}};
+
+// Every reason's words, in the order of the enumeration.
+constexpr std::array<MirrorReasonWords, 11> kReasonWords = {{
+    {"neue Datei", "new_source"},
+    {"Ausgabedatei fehlt", "output_missing"},
+    {"Ton geändert", "audio_changed"},
+    {"Einstellungen geändert", "settings_changed"},
+    {"Tags geändert", "tags_changed"},
+    {"Bild geändert", "picture_changed"},
+    {"Quelldatei fehlt", "source_gone"},
+    {"unverändert", "up_to_date"},
+    {"nicht vom Spiegel angelegt", "not_made_here"},
+    {"Ausgabedatei seit der Aufzeichnung geändert", "changed_by_user"},
+    {"kein Name", "unnamed"},
+}};
+
+}  // namespace
+
+const MirrorActionWords& WordsOf(MirrorActionKind kind) {
+  return kActionWords.at(static_cast<std::size_t>(kind));
+}
+
+const MirrorReasonWords& WordsOf(MirrorReason reason) {
+  return kReasonWords.at(static_cast<std::size_t>(reason));
+}
+
 const char* MirrorActionText(MirrorActionKind kind) {
-  switch (kind) {
-    case MirrorActionKind::Convert:
-      return "konvertieren";
-    case MirrorActionKind::Reconvert:
-      return "neu konvertieren";
-    case MirrorActionKind::Retag:
-      return "Tags schreiben";
-    case MirrorActionKind::Copy:
-      return "kopieren";
-    case MirrorActionKind::Remove:
-      return "entfernen";
-    case MirrorActionKind::Orphan:
-      return "verwaist";
-    case MirrorActionKind::Skip:
-      return "aktuell";
-    case MirrorActionKind::LeftAlone:
-      return "nicht angerührt";
-    case MirrorActionKind::Failed:
-      return "Fehler";
-  }
-  return "";
+  return WordsOf(kind).plan;
 }
 
 const char* MirrorReasonText(MirrorReason reason) {
-  switch (reason) {
-    case MirrorReason::NewSource:
-      return "neue Datei";
-    case MirrorReason::OutputMissing:
-      return "Ausgabedatei fehlt";
-    case MirrorReason::AudioChanged:
-      return "Ton geändert";
-    case MirrorReason::SettingsChanged:
-      return "Einstellungen geändert";
-    case MirrorReason::TagsChanged:
-      return "Tags geändert";
-    case MirrorReason::PictureChanged:
-      return "Bild geändert";
-    case MirrorReason::SourceGone:
-      return "Quelldatei fehlt";
-    case MirrorReason::UpToDate:
-      return "unverändert";
-    case MirrorReason::NotMadeHere:
-      return "nicht vom Spiegel angelegt";
-    case MirrorReason::ChangedByUser:
-      return "Ausgabedatei seit der Aufzeichnung geändert";
-    case MirrorReason::Unnamed:
-      return "kein Name";
-  }
-  return "";
+  return WordsOf(reason).text;
 }
 
 }  // namespace sonvia::convert

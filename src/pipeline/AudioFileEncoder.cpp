@@ -158,6 +158,7 @@ bool AudioFileEncoder::OpenResampler(const FileEncoderSpec& spec, const PcmInput
   inSample_ = input.sample;
   inChannels_ = input.layout->nb_channels;
   inFrameBytes_ = static_cast<std::size_t>(inChannels_) * BytesOf(input.sample);
+  frames_.SetFrameBytes(inFrameBytes_);
   SwrContext* raw = nullptr;
   if (swr_alloc_set_opts2(&raw, &codec_->ch_layout, codec_->sample_fmt, codec_->sample_rate,
                           &codec_->ch_layout, UnpackedFormat(input.sample),
@@ -176,24 +177,10 @@ bool AudioFileEncoder::OpenResampler(const FileEncoderSpec& spec, const PcmInput
 
 bool AudioFileEncoder::Write(const void* data, std::size_t size) {
   if (closed_ || failed_) return false;
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  if (!carry_.empty()) {
-    const std::size_t take = std::min(inFrameBytes_ - carry_.size(), size);
-    carry_.insert(carry_.end(), bytes, bytes + take);
-    bytes += take;
-    size -= take;
-    if (carry_.size() == inFrameBytes_) {
-      Convert(carry_.data(), 1);
-      carry_.clear();
-    }
-  }
-  const std::size_t frames = size / inFrameBytes_;
-  for (std::size_t done = 0; done < frames && !failed_;) {
-    const int chunk = static_cast<int>(std::min<std::size_t>(frames - done, kChunkFrames));
-    Convert(bytes + done * inFrameBytes_, chunk);
-    done += static_cast<std::size_t>(chunk);
-  }
-  carry_.insert(carry_.end(), bytes + frames * inFrameBytes_, bytes + size);
+  frames_.Feed(
+      data, size, kChunkFrames,
+      [this](const std::uint8_t* bytes, int frames) { Convert(bytes, frames); },
+      [this] { return failed_; });
   return !failed_;
 }
 

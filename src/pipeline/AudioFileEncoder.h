@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FfmpegPtr.h"
+#include "PcmFrames.h"
 #include "PcmSample.h"
 
 namespace sonvia {
@@ -82,7 +83,7 @@ class AudioFileEncoder {
   PcmSample inSample_ = PcmSample::S16;
   std::size_t inFrameBytes_ = 0;
   int inChannels_ = 0;
-  std::vector<std::uint8_t> carry_;     // a partial input sample frame between writes
+  PcmFrames frames_;                    // whole input frames out of the bytes written
   std::vector<std::int32_t> unpacked_;  // 24-bit input as 32-bit
 
   std::int64_t nextPts_ = 0;

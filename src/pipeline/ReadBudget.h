@@ -35,7 +35,7 @@ class ReadBudget {
   bool Exceeded();
 
   const AVFormatContext* format_ = nullptr;
-  std::int64_t mark_ = 0;  // bytes read when sound last came
+  std::int64_t mark_ = 0;                // bytes read when sound last came
   std::chrono::nanoseconds deadline_{};  // of the thread's processor time
   bool soundSeen_ = false;
   bool exceeded_ = false;

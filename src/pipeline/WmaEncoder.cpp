@@ -110,6 +110,7 @@ bool WmaEncoder::SetInput(std::uint32_t rate, std::uint32_t channels, PcmSample 
   inChannels_ = channels;
   inSample_ = sample;
   inFrameBytes_ = channels * BytesOf(sample);
+  frames_.SetFrameBytes(inFrameBytes_);
   return true;
 }
 
@@ -159,24 +160,10 @@ bool WmaEncoder::Start() {
 
 bool WmaEncoder::Write(const void* data, std::size_t size) {
   if (closed_ || failed_ || !Start()) return false;
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  if (!carry_.empty()) {
-    const std::size_t take = std::min(inFrameBytes_ - carry_.size(), size);
-    carry_.insert(carry_.end(), bytes, bytes + take);
-    bytes += take;
-    size -= take;
-    if (carry_.size() == inFrameBytes_) {
-      ConvertInput(carry_.data(), 1);
-      carry_.clear();
-    }
-  }
-  const std::size_t frames = size / inFrameBytes_;
-  for (std::size_t done = 0; done < frames && !failed_;) {
-    const int chunk = static_cast<int>(std::min<std::size_t>(frames - done, kChunkFrames));
-    ConvertInput(bytes + done * inFrameBytes_, chunk);
-    done += static_cast<std::size_t>(chunk);
-  }
-  carry_.insert(carry_.end(), bytes + frames * inFrameBytes_, bytes + size);
+  frames_.Feed(
+      data, size, kChunkFrames,
+      [this](const std::uint8_t* bytes, int frames) { ConvertInput(bytes, frames); },
+      [this] { return failed_; });
   return !failed_;
 }
 

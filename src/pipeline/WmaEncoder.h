@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FfmpegPtr.h"
+#include "PcmFrames.h"
 #include "PcmSample.h"
 
 namespace sonvia {
@@ -76,7 +77,7 @@ class WmaEncoder {
   std::uint32_t inChannels_ = 0;
   PcmSample inSample_ = PcmSample::S16;
   std::size_t inFrameBytes_ = 0;
-  std::vector<std::uint8_t> carry_;     // a partial input sample frame between writes
+  PcmFrames frames_;                    // whole input frames out of the bytes written
   std::vector<std::int32_t> unpacked_;  // 24-bit input as 32-bit
 
   std::vector<std::vector<float>> scratch_;  // planar float from the resampler

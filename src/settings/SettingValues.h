@@ -25,7 +25,7 @@ struct ControlRange {
 };
 
 // Every control of kSettings, kAdvancedSettings and kFormatSettings, in their order.
-inline constexpr std::array<ControlRange, 45> kControlRanges = {{
+inline constexpr std::array<ControlRange, 46> kControlRanges = {{
     {"cbDeleteAfterConverting", ControlKind::CheckBox},
     {"cbPromptOnReplace", ControlKind::CheckBox},
     {"DefaultOutDir", ControlKind::LineEdit},
@@ -67,6 +67,7 @@ inline constexpr std::array<ControlRange, 45> kControlRanges = {{
     {"seParallelJobs", ControlKind::SpinBox, 0, 0, 64},
     {"cbCarryOverTags", ControlKind::CheckBox},
     {"cbKeepFolderTree", ControlKind::CheckBox},
+    {"cbOnlyNewAndChanged", ControlKind::CheckBox},
     {"cbReplayGain", ControlKind::List, 3},
     {"cbFLACLevel", ControlKind::List, 9},
     {"seOpusBitrate", ControlKind::SpinBox, 0, 6, 256},

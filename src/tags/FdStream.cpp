@@ -1,6 +1,7 @@
 #include "FdStream.h"
 
 #include <sys/stat.h>
+#include <taglib/textidentificationframe.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,10 +27,19 @@ std::int64_t PreadFully(int fd, std::int64_t pos, char* out, std::size_t size) {
   return static_cast<std::int64_t>(done);
 }
 
+// TagLib fills the table behind TextIdentificationFrame::involvedPeopleMap() on its first use,
+// without a lock, and two conversions' tag passes may be first at once: it is filled here,
+// once, before any file of ours reaches TagLib.
+void FillTaglibTables() {
+  static const bool filled = (TagLib::ID3v2::TextIdentificationFrame::involvedPeopleMap(), true);
+  static_cast<void>(filled);
+}
+
 }  // namespace
 
 FdStream::FdStream(UniqueFd fd, std::string name, bool writable)
     : fd_(std::move(fd)), name_(std::move(name)), writable_(writable) {
+  FillTaglibTables();
   struct stat st {};
   if (!fd_.Valid() || ::fstat(fd_.Get(), &st) != 0) {
     Fail(fd_.Valid() ? errno : EBADF);
