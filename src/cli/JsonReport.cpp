@@ -34,6 +34,15 @@ std::optional<double> GainOf(const MeasuredLoudness& l) {
   return ReplayGainDb(*l.lufs);
 }
 
+// {"loudness": -18.2, "track_gain": 0.2, "track_peak": 0.98}
+std::string TrackValues(const MeasuredLoudness& l) {
+  return JsonObject()
+      .AddRaw("loudness", Decimal(l.lufs, 2))
+      .AddRaw("track_gain", Decimal(GainOf(l), 2))
+      .AddRaw("track_peak", Decimal(l.peak, 6))
+      .Text();
+}
+
 std::string JsonArray(const std::vector<std::string>& texts) {
   std::string array = "[";
   for (const std::string& text : texts)
@@ -86,13 +95,7 @@ void JsonReport::Converted(const EntryInfo& entry, double audioSeconds, const Ta
                            .AddRaw("dropped", JsonArray(tags.dropped))
                            .Add("pictures", tags.pictures)
                            .Text());
-  if (loudness) {
-    event.AddRaw("replaygain", JsonObject()
-                                   .AddRaw("loudness", Decimal(loudness->lufs, 2))
-                                   .AddRaw("track_gain", Decimal(GainOf(*loudness), 2))
-                                   .AddRaw("track_peak", Decimal(loudness->peak, 6))
-                                   .Text());
-  }
+  if (loudness) event.AddRaw("replaygain", TrackValues(*loudness));
   Emit(event);
 }
 
@@ -150,6 +153,7 @@ void JsonReport::Mirror(const MirrorLine& line) {
   event.Add("action", MirrorActionName(line.kind)).Add("reason", MirrorReasonName(line.reason));
   if (!line.error.empty()) event.Add("error", line.error);
   if (line.audioSeconds > 0) event.Add("audio_seconds", line.audioSeconds);
+  if (line.loudness) event.AddRaw("replaygain", TrackValues(*line.loudness));
   Emit(event);
 }
 

@@ -1,5 +1,7 @@
 #include "MirrorLoop.h"
 
+#include "LoudnessLines.h"
+
 #include <csignal>
 
 #include "InputWalk.h"
@@ -110,6 +112,7 @@ MirrorLine MirrorLoop::LineOf(int item, const cv::MirrorItemResult& r) const {
     line.reason = taken ? cv::MirrorReason::NotMadeHere : cv::MirrorReason::ChangedByUser;
   }
   line.audioSeconds = r.entry.audioSeconds;
+  line.loudness = LoudnessOf(r.entry.conversion);
   return line;
 }
 
@@ -142,6 +145,10 @@ void MirrorLoop::Ended(int item, const cv::MirrorItemResult& r) {
   const MirrorLine line = LineOf(item, r);
   if (line.kind == cv::MirrorActionKind::LeftAlone) mirror_.leftAlone.push_back(line);
   report_.Mirror(line);
+}
+
+void MirrorLoop::AlbumEnded(const cv::AlbumResult& album) {
+  report_.Album(AlbumLineOf(album));
 }
 
 void MirrorLoop::ShowProgress() {

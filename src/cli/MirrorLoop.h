@@ -29,6 +29,7 @@ class MirrorLoop : public convert::MirrorFrontEnd {
   void FewTags(int item) override;
   void Started(int item, const std::string& output) override;
   void Ended(int item, const convert::MirrorItemResult& result) override;
+  void AlbumEnded(const convert::AlbumResult& album) override;
   void Wake() override { signals_.Wake(); }
 
  private:

@@ -61,7 +61,8 @@ struct MirrorLine {
   std::string sourceShown, outputShown;  // relative to the library and to the mirror
   std::string error;                     // a planned failure: why
   bool planned = false;
-  double audioSeconds = 0;  // converted: seconds of sound
+  double audioSeconds = 0;                   // converted: seconds of sound
+  std::optional<MeasuredLoudness> loudness;  // converted: the track's values (ReplayGain)
 };
 
 // What a mirror run came to, beside the run's totals.

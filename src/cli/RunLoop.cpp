@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "LoudnessLines.h"
 #include "OutputNaming.h"
 #include "ProgressMath.h"
 
@@ -13,11 +14,6 @@ namespace {
 constexpr int kWaitMs = 100;
 constexpr int kSignalCheckEvery = 256;  // sources walked between looks at the signals
 constexpr auto kShowEvery = std::chrono::milliseconds(100);
-
-std::optional<MeasuredLoudness> LoudnessOf(const cv::ConversionResult& c) {
-  if (!c.loudness) return std::nullopt;
-  return MeasuredLoudness{c.loudness->integratedLufs, c.loudness->truePeak};
-}
 
 int Percent(const cv::BatchProgress::Running& r) {
   return std::clamp(
@@ -116,20 +112,7 @@ int RunLoop::Run() {
 }
 
 void RunLoop::AlbumEnded(const cv::AlbumResult& album) {
-  AlbumLine line;
-  line.folder = album.key.folder;
-  line.album = album.key.album;
-  line.albumArtist = album.key.albumArtist;
-  line.tracks = album.tracks;
-  line.loudness = {album.loudness.integratedLufs, album.loudness.truePeak};
-  for (const cv::AlbumResult::Output& o : album.outputs) {
-    if (o.written) {
-      line.written.push_back(o.output);
-    } else {
-      line.failed.emplace_back(o.output, o.reason);
-    }
-  }
-  report_.Album(line);
+  report_.Album(AlbumLineOf(album));
 }
 
 EntryInfo RunLoop::Info(int entry, const std::string& output) const {

@@ -391,8 +391,11 @@ void Batch::EndEntry(int index, EntryResult result) {
       break;
   }
   if (e.identity && !e.duplicate) EndOfSameSource(e, result);
-  if (albums_) EndOfAlbumTrack(index, result);
+  std::vector<AlbumGroups::Complete> albums;
+  if (albums_) albums = EndOfAlbumTrack(index, result);
+  // The front end takes the entry (a mirror records its output) before its album is written.
   frontEnd_.Ended(index, result);
+  StartAlbums(std::move(albums));
   // What an ended entry needs no more: a batch of a hundred thousand stays small.
   e.cells.reset();
   std::string().swap(e.output);
@@ -418,9 +421,9 @@ void Batch::EndOfSameSource(const Entry& e, EntryResult& result) {
   }
 }
 
-// A converted entry's output is a track of its album, which is written once its last entry has
-// ended: never after a cancel.
-void Batch::EndOfAlbumTrack(int index, EntryResult& result) {
+// A converted entry's output is a track of its album (its meter taken from the result); gives
+// the albums whose last entry this was.
+std::vector<AlbumGroups::Complete> Batch::EndOfAlbumTrack(int index, EntryResult& result) {
   std::optional<AlbumTrack> track;
   ConversionResult& c = result.conversion;
   if (result.outcome == EntryOutcome::Converted && c.meter && c.outputStamp) {
@@ -432,7 +435,12 @@ void Batch::EndOfAlbumTrack(int index, EntryResult& result) {
                        format_.r128Gains,
                        std::move(c.meter)};
   }
-  for (AlbumGroups::Complete& album : albums_->Ended(index, std::move(track), c.albumArtist)) {
+  return albums_->Ended(index, std::move(track), c.albumArtist);
+}
+
+// Albums are written once their last entry has ended: never after a cancel.
+void Batch::StartAlbums(std::vector<AlbumGroups::Complete> albums) {
+  for (AlbumGroups::Complete& album : albums) {
     if (stopping_) continue;
     albumWriter_.Start({std::move(album.key), std::move(album.tracks), options_.moreAlbumTracks,
                         registry_, options_.sync, options_.sync && options_.deleteSource});

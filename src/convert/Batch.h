@@ -99,7 +99,8 @@ class Batch {
   void TakeEnded();
   void EndEntry(int index, EntryResult result);
   void EndOfSameSource(const Entry& entry, EntryResult& result);
-  void EndOfAlbumTrack(int index, EntryResult& result);
+  std::vector<AlbumGroups::Complete> EndOfAlbumTrack(int index, EntryResult& result);
+  void StartAlbums(std::vector<AlbumGroups::Complete> albums);
   void TakeAlbums();
   void CheckDone();
 

@@ -229,6 +229,27 @@ SqlStatus MirrorRecord::DropEntries(std::span<const std::string> sources) {
   return transaction.Commit();
 }
 
+SqlStatus MirrorRecord::SetOutputStamp(const std::string& source, const MirrorStamp& stamp,
+                                       const MirrorEntry* recorded) {
+  SqlStatus status;
+  auto update = db_.Prepare(
+      "UPDATE entry SET out_size=?, out_mtime_ns=?, out_ctime_ns=?, out_inode=?, out_device=?, "
+      "written_ns=? WHERE source=? RETURNING source",
+      &status);
+  if (!update) return status;
+  const std::int64_t now = WallClockNs();
+  update->Bind(BindStamp(*update, 1, stamp), now);
+  update->Bind(7, source);
+  bool updated = false;
+  while ((status = update->Step()).code == SQLITE_ROW)
+    updated = true;
+  if (!status.ok() || updated || recorded == nullptr) return status;
+  MirrorEntry e = *recorded;
+  e.outputStamp = stamp;
+  e.writtenNs = now;
+  return PutEntries({&e, 1});
+}
+
 SqlStatus MirrorRecord::BeginWork(const MirrorWork& w) {
   SqlStatus status;
   auto put = db_.Prepare(std::string("INSERT OR REPLACE INTO work(") + kWorkColumns + ") VALUES(" +

@@ -65,6 +65,10 @@ class MirrorRecord {
   // Puts (inserts or replaces) entries, all in one transaction.
   SqlStatus PutEntries(std::span<const MirrorEntry> entries);
   SqlStatus DropEntries(std::span<const std::string> sources);
+  // The output of source's row is now the file stamped so (its tags were rewritten). Without a
+  // row here, recorded (a row of another record file, or null) is put with the new stamp.
+  SqlStatus SetOutputStamp(const std::string& source, const MirrorStamp& stamp,
+                           const MirrorEntry* recorded);
 
   SqlStatus BeginWork(const MirrorWork& work);
   SqlStatus NoteTempFile(const std::string& source, const MirrorStamp& tempFile);

@@ -54,6 +54,7 @@ class MirrorRun::BatchEvents : public BatchFrontEnd {
       run_.frontEnd_.Started(item, output);
   }
   void Ended(int entry, const EntryResult& result) override { run_.TakeConversion(entry, result); }
+  void AlbumEnded(const AlbumResult& album) override { run_.TakeAlbum(album); }
   void BatchEnded(const BatchSummary&) override {}
   void Wake() override { run_.frontEnd_.Wake(); }
 
@@ -263,6 +264,14 @@ void MirrorRun::BeginConversions() {
     slot.digests = DigestSource(slot.sourcePath);
     return std::string();
   };
+  if (o.replayGain == ReplayGainMode::Album) {
+    const auto cells = [this](const std::string& source) -> std::optional<TagRow> {
+      const auto given = given_.find(source);
+      return given != given_.end() ? given->second.cells : std::nullopt;
+    };
+    albums_ = MirrorAlbums::Make(plan_, *records_, folders_, cells, o);
+    o.moreAlbumTracks = [albums = albums_](const AlbumKey& key) { return albums->TracksOf(key); };
+  }
   events_ = std::make_unique<BatchEvents>(*this);
   batch_ = std::make_unique<Batch>(std::move(o), *events_);
   for (std::size_t i = 0; i < plan_.actions.size(); ++i) {
@@ -323,6 +332,24 @@ void MirrorRun::TakeConversion(int entry, const EntryResult& result) {
   }
 }
 
+// The album's outputs recorded with their new stamps; its entries told as items.
+void MirrorRun::TakeAlbum(AlbumResult album) {
+  std::vector<std::string> sources;
+  for (AlbumResult::Output& o : album.outputs) {
+    if (o.entry < 0) {
+      sources.push_back(albums_ ? albums_->SourceOf(o.output) : std::string());
+      continue;
+    }
+    const int action = pending_[static_cast<std::size_t>(o.entry)].action;
+    sources.push_back(plan_.actions[static_cast<std::size_t>(action)].source);
+    const auto& items = itemsOf_[static_cast<std::size_t>(action)];
+    o.entry = items.empty() ? -1 : items.front();
+  }
+  if (const MirrorStep recorded = RecordAlbumOutputs(*context_, album, sources); !recorded.ok)
+    frontEnd_.Note(recorded.error);
+  frontEnd_.AlbumEnded(album);
+}
+
 void MirrorRun::Poll() {
   if (!started_ || done_) return;
   if (batch_) batch_->Poll();
@@ -355,6 +382,7 @@ void MirrorRun::DoStep(int a) {
   MirrorTagging tagging;
   tagging.cells = [this](const std::string& sourcePath) { return ToTagTexts(CellsOf(sourcePath)); };
   tagging.carryOver = options_.batch.carryOverTags;
+  tagging.measuredLoudness = options_.batch.replayGain != ReplayGainMode::Off;
   const MirrorStep step = ApplyMirrorAction(*context_, action, tagging);
   if (!step.ok)
     return EndAction(a, MirrorActionKind::Failed, Result(EntryOutcome::Failed, step.error));

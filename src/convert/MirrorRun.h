@@ -14,6 +14,7 @@
 
 #include "Batch.h"
 #include "BatchTypes.h"
+#include "MirrorAlbums.h"
 #include "MirrorFolders.h"
 #include "MirrorPlan.h"
 #include "MirrorRecords.h"
@@ -68,6 +69,9 @@ class MirrorFrontEnd {
   virtual void FewTags(int item) = 0;
   virtual void Started(int item, const std::string& output) = 0;
   virtual void Ended(int item, const MirrorItemResult& result) = 0;
+  // "Titel und Album": an album's values were written into its outputs (entry: the item, -1
+  // for a track that was not converted again).
+  virtual void AlbumEnded(const AlbumResult&) {}
   // From any thread: Poll soon.
   virtual void Wake() = 0;
 };
@@ -133,6 +137,7 @@ class MirrorRun {
   std::string RelativeSource(const std::string& sourcePath) const;
   void BeginConversions();
   void TakeConversion(int entry, const EntryResult& result);
+  void TakeAlbum(AlbumResult album);
   void DoSteps();
   void DoStep(int action);
   void EndAction(int action, MirrorActionKind done, EntryResult entry);
@@ -155,6 +160,7 @@ class MirrorRun {
   std::set<std::string> fellBack_;  // sources (relative) named after themselves
   std::vector<Pending> pending_;    // by the batch's entry
   std::shared_ptr<std::vector<Slot>> slots_;
+  std::shared_ptr<const MirrorAlbums> albums_;  // read by the batch's album writer
   std::vector<int> steps_;    // Retag and Copy actions, in plan order
   std::vector<int> removes_;  // Remove actions: once everything else is done
   std::size_t nextStep_ = 0;

@@ -11,6 +11,7 @@
 
 #include "AudioHash.h"
 #include "FileExtension.h"
+#include "OutputFormats.h"
 #include "SourceTagCells.h"
 #include "TagPass.h"
 #include "UniqueFd.h"
@@ -27,13 +28,11 @@ void AddValue(std::string& text, const std::string& value) {
 }
 
 // The kind of tag an output holds, by its extension.
-std::optional<TagContainer> ContainerOfName(const std::string& ext) {
-  if (ext == ".mp3" || ext == ".mp2") return TagContainer::Id3v2;
-  if (ext == ".ogg") return TagContainer::Ogg;
-  if (ext == ".mp4" || ext == ".m4a" || ext == ".m4b") return TagContainer::Mp4;
-  if (ext == ".wma") return TagContainer::Asf;
-  if (ext == ".wav" || ext == ".aac") return TagContainer::None;
-  return std::nullopt;
+// By the format table; a WAV output takes tags only with the source's others (as converted).
+std::optional<TagContainer> ContainerOfName(const std::string& ext, bool carried) {
+  const std::optional<TagContainer> tags = TagsOfExtension(ext);
+  if (tags == TagContainer::Riff && !carried) return TagContainer::None;
+  return tags;
 }
 
 }  // namespace
@@ -89,7 +88,8 @@ SourceDigests DigestPicture(const std::string& picturePath) {
 
 bool WriteOutputTags(const std::string& outputPath, const TagTexts& cells,
                      const CarriedTags* carried) {
-  const std::optional<TagContainer> container = ContainerOfName(tags::LowerExtension(outputPath));
+  const std::optional<TagContainer> container =
+      ContainerOfName(tags::LowerExtension(outputPath), carried != nullptr);
   const bool anyCell = !(cells.artist.empty() && cells.title.empty() && cells.album.empty() &&
                          cells.genre.empty() && cells.year.empty() && cells.track.empty());
   if (!container) return !anyCell && carried == nullptr;

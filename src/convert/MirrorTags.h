@@ -26,10 +26,10 @@ SourceDigests DigestSource(const std::string& sourcePath);
 SourceDigests DigestPicture(const std::string& picturePath);
 
 // Sets the six cells of an output (empty cells are left as they are) and, when carried is not
-// null, the carried tags, by the output's extension with the tag pass (TagPass.h): ID3v2
-// frames for ".mp3"/".mp2" (the tag's version kept), Vorbis comments for ".ogg", MP4 items,
-// ASF attributes; ".wav" and ".aac" take none (true). The pass writes in place: false leaves
-// the file unfit to keep.
+// null, the carried tags, by the output's extension with the tag pass (TagPass.h) and the
+// format table: ID3v2 frames for ".mp3"/".mp2" (the tag's version kept), Vorbis comments for
+// ".ogg", ".opus" and ".flac", MP4 items, ASF attributes, a WAV's chunks only with carried tags;
+// ".aac" takes none (true). The pass writes in place: false leaves the file unfit to keep.
 [[nodiscard]] bool WriteOutputTags(const std::string& outputPath, const TagTexts& cells,
                                    const CarriedTags* carried);
 

@@ -12,6 +12,7 @@
 #include "OutputTree.h"
 #include "SourceTagCells.h"
 #include "SystemReason.h"
+#include "TagMerge.h"
 #include "TempOutput.h"
 
 namespace sonvia::convert {
@@ -265,6 +266,8 @@ MirrorStep FillWithoutEncoder(MirrorContext& context, const MirrorAction& action
   const TagTexts cells = tagging.cells ? tagging.cells(job.sourcePath) : TagTexts{};
   std::optional<CarriedTags> carried;
   if (retag && tagging.carryOver) carried = ReadCarriedTags(job.sourcePath);
+  if (carried && tagging.measuredLoudness)
+    std::erase_if(carried->properties, [](const auto& p) { return tags::IsLoudnessKey(p.first); });
   if (!WriteOutputTags(job.tempPath, cells, carried ? &*carried : nullptr))
     return Fail("Die Tags von \"" + job.outputPath + "\" können nicht geschrieben werden.");
   return {};

@@ -32,6 +32,9 @@ struct MirrorTagging {
   // The six cells for an output of the source (its tags, the run's fixed cells applied).
   std::function<TagTexts(const std::string& sourcePath)> cells;
   bool carryOver = true;  // the cover and further tags too (retagged outputs)
+  // The run measures loudness: a retagged output keeps its measured values, the source's own
+  // ReplayGain and R128 tags are not carried over them.
+  bool measuredLoudness = false;
 };
 
 // The cells of a source as the tag readers give them, fixed cells (artist, title, album, genre,

@@ -297,6 +297,15 @@ TagContainer TagsOf(const OutputFormatInfo& format, const EncoderSettings& setti
   return e == nullptr ? TagContainer::None : e->tags;
 }
 
+std::optional<TagContainer> TagsOfExtension(std::string_view extension) {
+  for (const OutputFormatInfo& f : kFormats) {
+    for (const FormatExtension& e : f.extensions) {
+      if (e.text == extension) return e.tags;
+    }
+  }
+  return std::nullopt;
+}
+
 int FormatBitrate(const OutputFormatInfo& format, int index) {
   if (format.bitrates == BitrateTable::Kbps) return index;
   return BitrateFromIndex(index, format.bitrates == BitrateTable::Mp2);

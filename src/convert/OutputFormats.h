@@ -92,6 +92,9 @@ const OutputFormatInfo* FormatByCliName(std::string_view name);
 std::string ExtensionOf(const OutputFormatInfo& format, const EncoderSettings& settings);
 // What the tag pass writes into the format's outputs under these settings.
 TagContainer TagsOf(const OutputFormatInfo& format, const EncoderSettings& settings);
+// What the tag pass writes into an output of some format by its extension (".flac", lower
+// case, with the dot); none for an extension of no format.
+std::optional<TagContainer> TagsOfExtension(std::string_view extension);
 // The kbit/s of a bitrate list's item index, by the format's table; 0 for no item. A bitrate
 // held as kbit/s is its own value.
 int FormatBitrate(const OutputFormatInfo& format, int index);

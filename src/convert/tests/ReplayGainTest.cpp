@@ -17,6 +17,7 @@
 #include "BatchRecorder.h"
 #include "CoreFixture.h"
 #include "FfmpegTools.h"
+#include "MirrorRun.h"
 #include "RunProgram.h"
 
 namespace sonvia::convert::test {
@@ -469,6 +470,127 @@ TEST_F(ReplayGainTest, MeasuredValuesReplaceTheSourcesAndOffCarriesThem) {
     EXPECT_EQ(recorder_.results[0].conversion.loudness.has_value(), c.mode != ReplayGainMode::Off);
     fs::remove(output);
   }
+}
+
+namespace mirror {
+
+// A mirror run's events, kept.
+class MirrorRecorder : public MirrorFrontEnd {
+ public:
+  void Note(const std::string& text) override { notes.push_back(text); }
+  void FewTags(int) override {}
+  void Started(int, const std::string&) override {}
+  void Ended(int item, const MirrorItemResult& result) override { ended[item] = result; }
+  void AlbumEnded(const AlbumResult& album) override { albums.push_back(album); }
+  void Wake() override {}
+
+  std::vector<std::string> notes;
+  std::map<int, MirrorItemResult> ended;
+  std::vector<AlbumResult> albums;
+};
+
+}  // namespace mirror
+
+// A mirror measures an album only when one of its tracks is converted again, and then over all
+// of its tracks: those not converted again get the album's new values too, and the record takes
+// their outputs as its own, so that the next run has nothing to do.
+TEST_F(ReplayGainTest, AMirrorMeasuresAnAlbumAgainWhenATrackIsConvertedAgain) {
+  const std::string library = dir_.File("lib");
+  const std::string mirrorFolder = dir_.File("spiegel");
+  fs::create_directories(mirrorFolder);
+  const auto track = [&](const std::string& name, const char* volume) {
+    const std::string made = Source(name, {"anoisesrc=c=pink:a=0.5:seed=2", volume, 4});
+    fs::create_directories(library + "/A");
+    fs::rename(made, library + "/A/" + fs::path(name).filename().string());
+  };
+  track("m/1.flac", "volume=-3dB");
+  track("m/2.flac", "volume=-12dB");
+  track("m/3.flac", "volume=-20dB");
+  MirrorRunOptions o;
+  o.batch = options_;
+  o.batch.format = OutputFormat::Flac;
+  o.batch.outDir = mirrorFolder;
+  o.batch.keepTree = true;
+  o.library = library;
+  const auto run = [&](mirror::MirrorRecorder& events) {
+    MirrorRun r(o, events);
+    ASSERT_TRUE(r.Prepare()) << r.error();
+    r.Start();
+    while (!r.Done()) {
+      r.Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(r.Summary().items.failed, 0);
+    for (const auto& [item, result] : events.ended)
+      EXPECT_EQ(result.entry.reason, "") << item;
+    EXPECT_TRUE(r.Summary().leftAlone.empty());
+    EXPECT_TRUE(events.notes.empty()) << events.notes.front();
+  };
+  const std::vector<std::string> outputs = {mirrorFolder + "/A/1.flac", mirrorFolder + "/A/2.flac",
+                                            mirrorFolder + "/A/3.flac"};
+  const auto albumGains = [&] {
+    std::vector<std::string> gains;
+    for (const std::string& output : outputs)
+      gains.push_back(TaglibValue(output, "REPLAYGAIN_ALBUM_GAIN"));
+    return gains;
+  };
+
+  mirror::MirrorRecorder first;
+  run(first);
+  ASSERT_EQ(first.albums.size(), 1u);
+  EXPECT_EQ(first.albums[0].tracks, 3);
+  const std::vector<std::string> before = albumGains();
+  EXPECT_NE(before[0], "");
+  EXPECT_EQ(before, std::vector<std::string>(3, before[0]));
+
+  // Nothing changed: nothing measured, nothing written, nothing taken for a user's change.
+  const auto unchanged = sonvia::test::ReadFile(outputs[0]);
+  mirror::MirrorRecorder second;
+  run(second);
+  EXPECT_TRUE(second.albums.empty());
+  for (const auto& [item, result] : second.ended)
+    EXPECT_EQ(result.done, MirrorActionKind::Skip) << item;
+  EXPECT_EQ(sonvia::test::ReadFile(outputs[0]), unchanged);
+
+  // A new title: the output is retagged and keeps its measured values, not the source's own.
+  const std::string trackOne = TaglibValue(outputs[0], "REPLAYGAIN_TRACK_GAIN");
+  {
+    TagLib::FileRef source((library + "/A/1.flac").c_str());
+    source.tag()->setTitle("Eins neu");
+    ASSERT_TRUE(source.save());
+  }
+  mirror::MirrorRecorder retagged;
+  run(retagged);
+  EXPECT_EQ(retagged.ended[0].done, MirrorActionKind::Retag);
+  EXPECT_TRUE(retagged.albums.empty());
+  EXPECT_EQ(TaglibValue(outputs[0], "TITLE"), "Eins neu");
+  EXPECT_EQ(TaglibValue(outputs[0], "REPLAYGAIN_TRACK_GAIN"), trackOne);
+  EXPECT_EQ(albumGains(), before);
+
+  // The quietest track made loud: it alone is converted, the album measured over all three.
+  track("m/2.flac", "volume=-1dB");
+  mirror::MirrorRecorder third;
+  run(third);
+  int converted = 0;
+  for (const auto& [item, result] : third.ended)
+    converted += result.done == MirrorActionKind::Reconvert;
+  EXPECT_EQ(converted, 1);
+  ASSERT_EQ(third.albums.size(), 1u);
+  EXPECT_EQ(third.albums[0].tracks, 3);
+  EXPECT_FALSE(third.albums[0].failed());
+  const std::vector<std::string> after = albumGains();
+  EXPECT_EQ(after, std::vector<std::string>(3, after[0]));
+  EXPECT_NE(after[0], before[0]);
+  const std::vector<LoudgainLine> expected = Loudgain(outputs);
+  ASSERT_EQ(expected.size(), 4u);
+  EXPECT_NEAR(Decibels(after[0]), expected[3].gain, 0.1);
+  EXPECT_EQ(TaglibValue(outputs[0], "REPLAYGAIN_TRACK_GAIN"), trackOne);
+
+  mirror::MirrorRecorder fourth;
+  run(fourth);
+  EXPECT_TRUE(fourth.albums.empty());
+  for (const auto& [item, result] : fourth.ended)
+    EXPECT_EQ(result.done, MirrorActionKind::Skip) << item;
 }
 
 }  // namespace
