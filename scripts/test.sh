@@ -27,11 +27,14 @@ if [ "${SONVIA_QUICK:-0}" != 1 ]; then
   # The conversion core's tests under ThreadSanitizer (FFmpeg's own races are suppressed).
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVIA_SANITIZE=thread \
     -DSONVIA_TESTS=ON -DSONVIA_BENCH=OFF
-  cmake --build build-tsan -j "$jobs" --target convert_core_tests convert_mirror_tests faac sonvia-mp2
+  cmake --build build-tsan -j "$jobs" --target convert_core_tests convert_mirror_tests convert_replaygain_tests faac \
+    sonvia-mp2
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" \
     build-tsan/src/convert/convert_core_tests
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" \
     build-tsan/src/convert/convert_mirror_tests
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/scripts/tsan.supp" \
+    build-tsan/src/convert/convert_replaygain_tests
   if [ -f scripts/fuzz.sh ]; then bash scripts/fuzz.sh 20; fi
 fi
 echo "All test suites passed."

@@ -15,34 +15,15 @@
 #include <string>
 #include <thread>
 
+#include "../common/BenchShell.h"
+
 namespace {
 
+using sonvia::bench::LoadAverage;
+using sonvia::bench::Seconds;
+using sonvia::bench::Shell;
+
 namespace fs = std::filesystem;
-
-bool Shell(const std::string& command) {
-  return std::system(command.c_str()) == 0;
-}
-
-double Seconds(const std::string& command) {
-  const auto start = std::chrono::steady_clock::now();
-  if (!Shell(command)) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
-// The benchmark's settings: naming by source name, MP3 CBR 128, joint stereo, lame's own
-// default quality 3 (as the reference runs it).
-void WriteSettings(const std::string& path) {
-  std::ofstream(path) << "[Allgemein]\nrbNamingNoChange=1\nrbNamingMask=0\nseParallelJobs=0\n"
-                         "[MP3-Format]\nrgMP3Mode=0\ncbMP3Bitrate=11\ncbMP3Channels=2\n"
-                         "cbMP3Quality=3\n";
-}
 
 }  // namespace
 
@@ -56,7 +37,7 @@ int main(int argc, char** argv) {
   fs::create_directories(in);
   fs::create_directories(out);
   fs::create_directories(ref);
-  WriteSettings(dir + "/settings.ini");
+  sonvia::bench::WriteMp3BenchSettings(dir + "/settings.ini");
   std::printf("generating %d %d-minute FLAC sources...\n", files, minutes);
   std::fflush(stdout);
   for (int i = 0; i < files; ++i) {
@@ -70,7 +51,8 @@ int main(int argc, char** argv) {
   const std::string program = std::string(SONVIA_BIN_DIR) + "/sonvia-convert";
   const auto sonvia = [&](const char* jobs) {
     return Seconds("cd '" + dir + "' && '" + program + "' --quiet -f mp3 -j " + jobs + " -o '" +
-                   out + "' '" + in + "'");
+                       out + "' '" + in + "'",
+                   -1);
   };
   const std::string reference = "ls '" + in + "'/*.flac | xargs -P " + std::to_string(cores) +
                                 " -I SRC sh -c 'ffmpeg -v error -y -i SRC -f wav - | lame "
@@ -80,7 +62,7 @@ int main(int argc, char** argv) {
   double many = 1e9, refBest = 1e9;
   for (int run = 0; run < 3; ++run) {
     many = std::min(many, sonvia("0"));
-    refBest = std::min(refBest, Seconds(reference));
+    refBest = std::min(refBest, Seconds(reference, -1));
   }
   const double one = sonvia("1");
   const std::string loadAfter = LoadAverage();

@@ -17,26 +17,16 @@
 #include <string>
 #include <thread>
 
+#include "../common/BenchShell.h"
+
 namespace {
 
+using sonvia::bench::Seconds;
+using sonvia::bench::Shell;
+constexpr double kFailed = 1e9;  // a failed run is never the best
+using sonvia::bench::LoadAverage;
+
 namespace fs = std::filesystem;
-
-bool Shell(const std::string& command) {
-  return std::system(command.c_str()) == 0;
-}
-
-double Seconds(const std::string& command) {
-  const auto start = std::chrono::steady_clock::now();
-  if (!Shell(command)) return 1e9;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
 
 std::uintmax_t FolderBytes(const std::string& folder) {
   std::uintmax_t bytes = 0;
@@ -121,9 +111,9 @@ int main(int argc, char** argv) {
     const std::string loadBefore = LoadAverage();
     double mine = 1e9, theirs = 1e9, theirsChecked = 1e9;
     for (int run = 0; run < 3; ++run) {
-      mine = std::min(mine, Seconds(sonvia));
-      if (!checked.empty()) theirsChecked = std::min(theirsChecked, Seconds(checked));
-      theirs = std::min(theirs, Seconds(reference));
+      mine = std::min(mine, Seconds(sonvia, kFailed));
+      if (!checked.empty()) theirsChecked = std::min(theirsChecked, Seconds(checked, kFailed));
+      theirs = std::min(theirs, Seconds(reference, kFailed));
     }
     std::printf("%s\n", f.name);
     std::printf("  sonvia-convert -j automatic %8.1f x realtime (%.2f s)\n", audio / mine, mine);

@@ -16,33 +16,16 @@
 #include <string>
 #include <thread>
 
+#include "../common/BenchShell.h"
+
 namespace {
 
+using sonvia::bench::Seconds;
+using sonvia::bench::Shell;
+constexpr double kFailed = 1e9;  // a failed run is never the best
+using sonvia::bench::LoadAverage;
+
 namespace fs = std::filesystem;
-
-bool Shell(const std::string& command) {
-  return std::system(command.c_str()) == 0;
-}
-
-double Seconds(const std::string& command) {
-  const auto start = std::chrono::steady_clock::now();
-  if (!Shell(command)) return 1e9;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
-// Naming by source name, MP3 CBR 128, joint stereo, lame's default quality 3 (as bench_cli).
-void WriteSettings(const std::string& path) {
-  std::ofstream(path) << "[Allgemein]\nrbNamingNoChange=1\nrbNamingMask=0\nseParallelJobs=0\n"
-                         "[MP3-Format]\nrgMP3Mode=0\ncbMP3Bitrate=11\ncbMP3Channels=2\n"
-                         "cbMP3Quality=3\n";
-}
 
 // Pink noise under a tone, each track at its own level: an album as loud as music varies.
 void MakeSource(const std::string& path, int index, int minutes) {
@@ -66,7 +49,7 @@ int main(int argc, char** argv) {
   const std::string dir = pattern;
   const std::string in = dir + "/in", out = dir + "/out";
   fs::create_directories(in);
-  WriteSettings(dir + "/settings.ini");
+  sonvia::bench::WriteMp3BenchSettings(dir + "/settings.ini");
   std::printf("generating %d %d-minute FLAC sources of one album...\n", files, minutes);
   std::fflush(stdout);
   for (int i = 0; i < files; ++i)
@@ -77,7 +60,8 @@ int main(int argc, char** argv) {
     fs::remove_all(out);
     fs::create_directories(out);
     return Seconds("cd '" + dir + "' && '" + program + "' --quiet -f mp3 -j 0 --replaygain " +
-                   mode + " -o '" + out + "' '" + in + "'");
+                       mode + " -o '" + out + "' '" + in + "'",
+                   kFailed);
   };
   const std::string loudgain = "loudgain -q -a -s i -I 3 '" + out + "'/*.mp3 > /dev/null";
   const std::string loadBefore = LoadAverage();
@@ -86,7 +70,7 @@ int main(int argc, char** argv) {
     off = std::min(off, convert("off"));
     album = std::min(album, convert("album"));
     const double first = convert("off");
-    const double scan = Seconds(loudgain);
+    const double scan = Seconds(loudgain, kFailed);
     scanOnly = std::min(scanOnly, scan);
     twoPass = std::min(twoPass, first + scan);
   }

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What the benchmarks run through the shell: the reference programs and their own commands,
+// fixed texts and temporary paths only.
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace sonvia::bench {
+
+inline bool Shell(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
+
+// The command's wall seconds; failed when it did not succeed.
+inline double Seconds(const std::string& command, double failed) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!Shell(command)) return failed;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// "1.02 0.98 0.75": the machine's load over one, five and fifteen minutes.
+inline std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// sonvia-convert's settings for the MP3 benchmarks: naming by source name, MP3 CBR 128, joint
+// stereo, lame's own default quality 3 (as the reference runs it).
+inline void WriteMp3BenchSettings(const std::string& path) {
+  std::ofstream(path) << "[Allgemein]\nrbNamingNoChange=1\nrbNamingMask=0\nseParallelJobs=0\n"
+                         "[MP3-Format]\nrgMP3Mode=0\ncbMP3Bitrate=11\ncbMP3Channels=2\n"
+                         "cbMP3Quality=3\n";
+}
+
+}  // namespace sonvia::bench
