@@ -1,7 +1,6 @@
 // What ReplayGain costs while converting: sonvia-convert -j automatic on fifteen generated
-// two-minute FLAC sources of one album to MP3 CBR 128, with --replaygain off and with
-// --replaygain album ("Titel und Album") in the same run, each run of one followed by a run of
-// the other; and converting without it first, then "loudgain -a -s i -I 3" over the outputs,
+// two-minute FLAC sources of one album to MP3 CBR 128, with --replaygain off, track ("Titel")
+// and album ("Titel und Album") in the same run, taking turns; and converting without it first, then "loudgain -a -s i -I 3" over the outputs,
 // as the two-pass way does. Prints audio seconds per wall second (best of three each), the cost
 // of measuring, and the load average before and after.
 // Usage: bench_replaygain [FILES] [MINUTES]
@@ -65,9 +64,10 @@ int main(int argc, char** argv) {
   };
   const std::string loudgain = "loudgain -q -a -s i -I 3 '" + out + "'/*.mp3 > /dev/null";
   const std::string loadBefore = LoadAverage();
-  double off = 1e9, album = 1e9, twoPass = 1e9, scanOnly = 1e9;
+  double off = 1e9, track = 1e9, album = 1e9, twoPass = 1e9, scanOnly = 1e9;
   for (int run = 0; run < 3; ++run) {
     off = std::min(off, convert("off"));
+    track = std::min(track, convert("track"));
     album = std::min(album, convert("album"));
     const double first = convert("off");
     const double scan = Seconds(loudgain, kFailed);
@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
   std::printf("%d x %d-minute FLAC -> MP3 (CBR 128), -j automatic, %u cores\n", files, minutes,
               cores);
   std::printf("  --replaygain off                %7.1f x realtime (%.2f s)\n", audio / off, off);
+  std::printf("  --replaygain track              %7.1f x realtime (%.2f s), cost %+.1f %%\n",
+              audio / track, track, 100 * (track - off) / off);
   std::printf("  --replaygain album              %7.1f x realtime (%.2f s), cost %+.1f %%\n",
               audio / album, album, 100 * (album - off) / off);
   std::printf("  off, then loudgain -a           %7.1f x realtime (%.2f s; loudgain %.2f s)\n",
