@@ -1,8 +1,8 @@
 // What ReplayGain costs while converting: sonvia-convert -j automatic on fifteen generated
 // two-minute FLAC sources of one album to MP3 CBR 128, with --replaygain off, track ("Titel")
-// and album ("Titel und Album") in the same run, taking turns; and converting without it first, then "loudgain -a -s i -I 3" over the outputs,
-// as the two-pass way does. Prints audio seconds per wall second (best of three each), the cost
-// of measuring, and the load average before and after.
+// and album ("Titel und Album") in the same run, taking turns; and converting without it first,
+// then "loudgain -a -s i -I 3" over the outputs, as the two-pass way does. Prints audio seconds per
+// wall second (best of three each), the cost of measuring, and the load average before and after.
 // Usage: bench_replaygain [FILES] [MINUTES]
 #include <unistd.h>
 
