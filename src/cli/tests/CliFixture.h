@@ -71,6 +71,16 @@ class CliTest : public ::testing::Test {
   RunResult Convert(const std::vector<std::string>& args, const std::string& stdinFile = "") const {
     return sonvia::test::RunProgram("/usr/bin/env", EnvArgs(args), stdinFile);
   }
+  // Each line of a --json run's output read by Python's json module as e, for body (a loop
+  // body of Python lines, indented by four); what body prints.
+  RunResult ParseEvents(const std::string& jsonLines, const std::string& body) const {
+    const std::string events = work_.File("events.json");
+    if (!sonvia::test::WriteFile(events, jsonLines)) return {-1, {}, "events.json not written"};
+    return sonvia::test::RunProgram(
+        "python3",
+        {"-c", "import json, sys\nfor line in sys.stdin:\n    e = json.loads(line)\n" + body},
+        events);
+  }
   // The arguments of /usr/bin/env that run sonvia-convert with args in the work folder, with
   // the variables of env_.
   std::vector<std::string> EnvArgs(const std::vector<std::string>& args) const {

@@ -235,17 +235,11 @@ TEST_F(CliTest, JsonRecordsSayWhichTagsEachOutputKeptAndDropped) {
     SCOPED_TRACE(format);
     const RunResult r = Convert({"--json", "in/lied.flac", "-f", format, "-o", "out"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_TRUE(WriteFile(Path("events.json"), r.out));
-    const RunResult parsed = RunProgram(
-        "python3",
-        {"-c",
-         "import json, sys\n"
-         "for line in sys.stdin:\n"
-         "    e = json.loads(line)\n"
-         "    if e['event'] == 'done':\n"
-         "        t = e['tags']\n"
-         "        print(' '.join(t['kept']), '|', ' '.join(t['dropped']), '|', t['pictures'])\n"},
-        Path("events.json"));
+    const RunResult parsed = ParseEvents(
+        r.out,
+        "    if e['event'] == 'done':\n"
+        "        t = e['tags']\n"
+        "        print(' '.join(t['kept']), '|', ' '.join(t['dropped']), '|', t['pictures'])\n");
     ASSERT_EQ(parsed.exitCode, 0) << parsed.err << r.out;
     EXPECT_EQ(parsed.out, expected + "\n");
   }
@@ -258,21 +252,15 @@ TEST_F(CliTest, JsonGivesEachFilesAndEachAlbumsReplayGain) {
     Tone(name, 1, {"-metadata", "album=Platte", "-metadata", "album_artist=Band"});
   const RunResult r = Convert({"--json", "--replaygain", "album", "in", "-f", "ogg", "-o", "out"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  ASSERT_TRUE(WriteFile(Path("events.json"), r.out));
-  const RunResult parsed = RunProgram(
-      "python3",
-      {"-c",
-       "import json, sys\n"
-       "for line in sys.stdin:\n"
-       "    e = json.loads(line)\n"
-       "    if e['event'] == 'done':\n"
-       "        g = e['replaygain']\n"
-       "        print('done', type(g['track_gain']).__name__, 0 < g['track_peak'] < 1,\n"
-       "              abs(g['loudness'] + g['track_gain'] + 18) < 0.011)\n"
-       "    if e['event'] == 'album':\n"
-       "        print('album', e['album'], e['album_artist'], e['tracks'], len(e['written']),\n"
-       "              e['failed'], abs(e['loudness'] + e['album_gain'] + 18) < 0.011)\n"},
-      Path("events.json"));
+  const RunResult parsed = ParseEvents(
+      r.out,
+      "    if e['event'] == 'done':\n"
+      "        g = e['replaygain']\n"
+      "        print('done', type(g['track_gain']).__name__, 0 < g['track_peak'] < 1,\n"
+      "              abs(g['loudness'] + g['track_gain'] + 18) < 0.011)\n"
+      "    if e['event'] == 'album':\n"
+      "        print('album', e['album'], e['album_artist'], e['tracks'], len(e['written']),\n"
+      "              e['failed'], abs(e['loudness'] + e['album_gain'] + 18) < 0.011)\n");
   ASSERT_EQ(parsed.exitCode, 0) << parsed.err << r.out;
   EXPECT_EQ(parsed.out,
             "done float True True\ndone float True True\nalbum Platte Band 2 2 [] True\n");
@@ -293,20 +281,14 @@ TEST_F(CliTest, JsonLinesParseWhateverThePathsHold) {
   ASSERT_TRUE(WriteFile(Path("in/schlecht.wav"), "kein Ton"));
   const RunResult r = Convert({"--json", "in", "-f", "wav", "--keep-names", "-o", "out"});
   EXPECT_EQ(r.exitCode, 1);
-  ASSERT_TRUE(WriteFile(Path("events.json"), r.out));
   // Every line one object; prints the events, and the summary's counts.
-  const RunResult parsed = RunProgram(
-      "python3",
-      {"-c",
-       "import json, sys\n"
-       "for line in sys.stdin:\n"
-       "    e = json.loads(line)\n"
-       "    if e['event'] == 'progress': continue\n"
-       "    if e['event'] == 'summary':\n"
-       "        print('summary', e['converted'], e['failed'], e['exit_status'])\n"
-       "    else:\n"
-       "        print(e['event'], e['source'].rsplit('/', 1)[-1].encode('unicode_escape'))\n"},
-      Path("events.json"));
+  const RunResult parsed = ParseEvents(
+      r.out,
+      "    if e['event'] == 'progress': continue\n"
+      "    if e['event'] == 'summary':\n"
+      "        print('summary', e['converted'], e['failed'], e['exit_status'])\n"
+      "    else:\n"
+      "        print(e['event'], e['source'].rsplit('/', 1)[-1].encode('unicode_escape'))\n");
   ASSERT_EQ(parsed.exitCode, 0) << parsed.err << r.out;
   std::multiset<std::string> events;
   for (const std::string& line : Lines(parsed.out))
@@ -405,7 +387,8 @@ TEST_F(CliTest, BashCompletesNamesWithBlanksFoldersAndValues) {
       {"sonvia-convert 'my s\tsonvia-convert\t'my s", "my song.wav|"},
       {"sonvia-convert -o Mein\tsonvia-convert\t-o\tMein", "Mein Ordner|"},
       {"sonvia-convert --output=Mein\tsonvia-convert\t--output\t=\tMein", "Mein Ordner|"},
-      {"sonvia-convert --format=\tsonvia-convert\t--format\t=", "mp3|wav|wma|ogg|aac|mp2|flac|opus|alac|"},
+      {"sonvia-convert --format=\tsonvia-convert\t--format\t=",
+       "mp3|wav|wma|ogg|aac|mp2|flac|opus|alac|"},
       {"sonvia-convert -f o\tsonvia-convert\t-f\to", "ogg|opus|"},
       {"sonvia-convert --forma\tsonvia-convert\t--forma", "--format|"},
       {"sonvia-convert --nu\tsonvia-convert\t--nu", "--null|"},
