@@ -30,9 +30,8 @@ namespace fs = std::filesystem;
 int main(int argc, char** argv) {
   const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const int minutes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
-  std::string pattern = (fs::temp_directory_path() / "sonvia-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return 1;
-  const std::string dir = pattern;
+  const std::string dir = sonvia::bench::MakeBenchFolder();
+  if (dir.empty()) return 1;
   const std::string in = dir + "/in", out = dir + "/out", ref = dir + "/ref";
   fs::create_directories(in);
   fs::create_directories(out);

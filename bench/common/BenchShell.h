@@ -3,8 +3,11 @@
 // What the benchmarks run through the shell: the reference programs and their own commands,
 // fixed texts and temporary paths only.
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -27,6 +30,12 @@ inline std::string LoadAverage() {
   std::string one, five, fifteen;
   in >> one >> five >> fifteen;
   return one + " " + five + " " + fifteen;
+}
+
+// A new folder of the benchmark's own below the temporary folder; "" when none can be made.
+inline std::string MakeBenchFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "sonvia-bench-XXXXXX").string();
+  return ::mkdtemp(pattern.data()) == nullptr ? std::string() : pattern;
 }
 
 // sonvia-convert's settings for the MP3 benchmarks: naming by source name, MP3 CBR 128, joint

@@ -21,20 +21,15 @@
 
 extern char** environ;
 
+#include "../common/BenchShell.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-bool Shell(const std::string& command) {
-  return std::system(command.c_str()) == 0;
-}
-
-double Seconds(const std::string& command) {
-  const auto start = Clock::now();
-  if (!Shell(command)) return -1;
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using sonvia::bench::Seconds;
+using sonvia::bench::Shell;
 
 // Starts args directly (no shell), output to /dev/null, and waits; the wall time in seconds.
 double RunOnce(std::vector<std::string> args) {
@@ -77,9 +72,8 @@ void WriteSettings(const std::string& path) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
   const int files = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
-  std::string pattern = (fs::temp_directory_path() / "sonvia-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return 1;
-  const std::string dir = pattern;
+  const std::string dir = sonvia::bench::MakeBenchFolder();
+  if (dir.empty()) return 1;
   const std::string wav = dir + "/short.wav";
   if (!Shell("ffmpeg -v error -y -f lavfi -i 'sine=frequency=440:duration=0.1' -ac 2 -ar 44100 '" +
              wav + "'")) {
@@ -113,8 +107,8 @@ int main(int argc, char** argv) {
                                 ref + "/$(basename SRC .flac).m4a\"'";
   double sonvia = 1e9, pipelines = 1e9;
   for (int run = 0; run < 3; ++run) {
-    sonvia = std::min(sonvia, Seconds(convert));
-    pipelines = std::min(pipelines, Seconds(reference));
+    sonvia = std::min(sonvia, Seconds(convert, -1));
+    pipelines = std::min(pipelines, Seconds(reference, -1));
   }
   const double audio = files * 10.0;
   std::printf("%d x 10-second FLAC -> AAC 128 kbit/s .m4a, %u cores\n", files, cores);
