@@ -54,10 +54,10 @@ void Report(const DecodeStream& stream, ConversionProgress& progress) {
 }
 
 // Pulls the whole stream through the encoder; lossless: hashes what it hands the encoder.
-Written Encode(const FileEncoderSpec& spec, const Tags& tags, bool lossless, DecodeStream& stream,
+Written Encode(const FileEncoderSetup& setup, const Tags& tags, bool lossless, DecodeStream& stream,
                const std::string& path, ConversionProgress& progress, const std::stop_token& stop) {
   auto encoder = AudioFileEncoder::Open(
-      spec, PcmInput{stream.rate(), &stream.layout(), stream.sample()}, path, tags);
+      setup, PcmInput{stream.rate(), &stream.layout(), stream.sample()}, path, tags);
   if (!encoder) return {false, false, kRefused, {}};
   PcmHash hash;
   std::vector<std::uint8_t> buffer(kBlock);
@@ -87,39 +87,39 @@ const char* OpusVbr(int mode) {
 
 Written WriteFlac(const Conversion& c, DecodeStream& stream, const std::string& path,
                   ConversionProgress& progress, const std::stop_token& stop) {
-  FileEncoderSpec spec;
-  spec.codec = "flac";
-  spec.muxer = "flac";
+  FileEncoderSetup setup;
+  setup.codec = "flac";
+  setup.muxer = "flac";
   const int level = c.flac.level >= 0 && c.flac.level <= 8 ? c.flac.level : 5;
-  spec.compressionLevel = level;
+  setup.compressionLevel = level;
   // As the reference encoder's level of the same number: its largest partition order, and the
   // coefficient precision it takes for blocks of this size (4608 samples at 44.1 kHz). As small
   // a file as with FFmpeg's own choices (8 and 15 bits), and faster.
-  spec.options = {{"lpc_coeff_precision", "12"},
-                  {"max_partition_order", std::to_string(kFlacPartitionOrders[level])}};
-  return Encode(spec, VorbisComments(c.tags), true, stream, path, progress, stop);
+  setup.options = {{"lpc_coeff_precision", "12"},
+                   {"max_partition_order", std::to_string(kFlacPartitionOrders[level])}};
+  return Encode(setup, VorbisComments(c.tags), true, stream, path, progress, stop);
 }
 
 Written WriteOpus(const Conversion& c, DecodeStream& stream, const std::string& path,
                   ConversionProgress& progress, const std::stop_token& stop) {
-  FileEncoderSpec spec;
-  spec.codec = "libopus";
-  spec.muxer = "ogg";
-  spec.rate = kOpusRate;
+  FileEncoderSetup setup;
+  setup.codec = "libopus";
+  setup.muxer = "ogg";
+  setup.rate = kOpusRate;
   // The bitrate is that of stereo (and mono); more channels get as much for each pair.
   const std::int64_t channels = std::max<std::int64_t>(2, stream.channels());
-  spec.bitRate = std::int64_t{std::clamp(c.opus.kbps, 6, 256)} * 1000 * channels / 2;
-  spec.options = {{"vbr", OpusVbr(c.opus.mode)}};
-  spec.layouts = kOpusLayouts;
-  return Encode(spec, VorbisComments(c.tags), false, stream, path, progress, stop);
+  setup.bitRate = std::int64_t{std::clamp(c.opus.kbps, 6, 256)} * 1000 * channels / 2;
+  setup.options = {{"vbr", OpusVbr(c.opus.mode)}};
+  setup.layouts = kOpusLayouts;
+  return Encode(setup, VorbisComments(c.tags), false, stream, path, progress, stop);
 }
 
 Written WriteAlac(const Conversion& c, DecodeStream& stream, const std::string& path,
                   ConversionProgress& progress, const std::stop_token& stop) {
-  FileEncoderSpec spec;
-  spec.codec = "alac";
-  spec.muxer = "ipod";
-  return Encode(spec, Mp4Tags(c.tags), true, stream, path, progress, stop);
+  FileEncoderSetup setup;
+  setup.codec = "alac";
+  setup.muxer = "ipod";
+  return Encode(setup, Mp4Tags(c.tags), true, stream, path, progress, stop);
 }
 
 }  // namespace sonvia::convert

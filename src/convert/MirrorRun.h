@@ -161,8 +161,8 @@ class MirrorRun {
   std::vector<Pending> pending_;    // by the batch's entry
   std::shared_ptr<std::vector<Slot>> slots_;
   std::shared_ptr<const MirrorAlbums> albums_;  // read by the batch's album writer
-  std::vector<int> steps_;    // Retag and Copy actions, in plan order
-  std::vector<int> removes_;  // Remove actions: once everything else is done
+  std::vector<int> steps_;                      // Retag and Copy actions, in plan order
+  std::vector<int> removes_;                    // Remove actions: once everything else is done
   std::size_t nextStep_ = 0;
   std::size_t nextRemove_ = 0;
   int ended_ = 0;

@@ -45,7 +45,7 @@ AVSampleFormat ChooseFormat(const AVCodec& codec, PcmSample sample) {
 }
 
 // The layout the encoder names channels channels by.
-bool ChooseLayout(const AVCodec& codec, const FileEncoderSpec& spec, const AVChannelLayout& input,
+bool ChooseLayout(const AVCodec& codec, const FileEncoderSetup& setup, const AVChannelLayout& input,
                   AVChannelLayout* out) {
   const int channels = input.nb_channels;
   if (codec.ch_layouts != nullptr) {
@@ -54,10 +54,10 @@ bool ChooseLayout(const AVCodec& codec, const FileEncoderSpec& spec, const AVCha
     }
     return false;
   }
-  if (!spec.layouts.empty()) {
-    if (static_cast<std::size_t>(channels) > spec.layouts.size()) return false;
-    return av_channel_layout_from_mask(out, spec.layouts[static_cast<std::size_t>(channels) - 1]) ==
-           0;
+  if (!setup.layouts.empty()) {
+    if (static_cast<std::size_t>(channels) > setup.layouts.size()) return false;
+    return av_channel_layout_from_mask(out,
+                                       setup.layouts[static_cast<std::size_t>(channels) - 1]) == 0;
   }
   if (input.order == AV_CHANNEL_ORDER_NATIVE) return av_channel_layout_copy(out, &input) == 0;
   av_channel_layout_default(out, channels);
@@ -67,7 +67,7 @@ bool ChooseLayout(const AVCodec& codec, const FileEncoderSpec& spec, const AVCha
 }  // namespace
 
 std::unique_ptr<AudioFileEncoder> AudioFileEncoder::Open(
-    const FileEncoderSpec& spec, const PcmInput& input, const std::string& path,
+    const FileEncoderSetup& setup, const PcmInput& input, const std::string& path,
     const std::vector<std::pair<std::string, std::string>>& tags) {
   if (input.layout == nullptr || input.layout->nb_channels < 1 ||
       input.layout->nb_channels > kMaxChannels || input.rate == 0 || path.empty()) {
@@ -75,7 +75,7 @@ std::unique_ptr<AudioFileEncoder> AudioFileEncoder::Open(
   }
   ff::SilenceLog();
   std::unique_ptr<AudioFileEncoder> encoder(new AudioFileEncoder());
-  if (!encoder->Init(spec, input, path, tags)) {
+  if (!encoder->Init(setup, input, path, tags)) {
     encoder->closed_ = true;  // nothing to finish
     return nullptr;
   }
@@ -86,13 +86,13 @@ AudioFileEncoder::~AudioFileEncoder() {
   if (!closed_) static_cast<void>(Close());
 }
 
-bool AudioFileEncoder::Init(const FileEncoderSpec& spec, const PcmInput& input,
+bool AudioFileEncoder::Init(const FileEncoderSetup& setup, const PcmInput& input,
                             const std::string& path,
                             const std::vector<std::pair<std::string, std::string>>& tags) {
   AVFormatContext* raw = nullptr;
-  if (avformat_alloc_output_context2(&raw, nullptr, spec.muxer, nullptr) < 0) return false;
+  if (avformat_alloc_output_context2(&raw, nullptr, setup.muxer, nullptr) < 0) return false;
   output_.reset(raw);
-  if (!OpenCodec(spec, input)) return false;
+  if (!OpenCodec(setup, input)) return false;
   AVStream* stream = avformat_new_stream(raw, nullptr);
   if (stream == nullptr || avcodec_parameters_from_context(stream->codecpar, codec_.get()) < 0) {
     return false;
@@ -103,7 +103,7 @@ bool AudioFileEncoder::Init(const FileEncoderSpec& spec, const PcmInput& input,
       return false;
     }
   }
-  if (!OpenResampler(spec, input)) return false;
+  if (!OpenResampler(setup, input)) return false;
   frameSize_ = codec_->frame_size > 0 ? codec_->frame_size : kDefaultFrameSize;
   padLast_ = !(codec_->codec->capabilities &
                (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE));
@@ -129,8 +129,8 @@ bool AudioFileEncoder::Init(const FileEncoderSpec& spec, const PcmInput& input,
   return avformat_write_header(raw, nullptr) >= 0;
 }
 
-bool AudioFileEncoder::OpenCodec(const FileEncoderSpec& spec, const PcmInput& input) {
-  const AVCodec* codec = avcodec_find_encoder_by_name(spec.codec);
+bool AudioFileEncoder::OpenCodec(const FileEncoderSetup& setup, const PcmInput& input) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(setup.codec);
   if (codec == nullptr) return false;
   codec_.reset(avcodec_alloc_context3(codec));
   if (!codec_) return false;
@@ -139,14 +139,14 @@ bool AudioFileEncoder::OpenCodec(const FileEncoderSpec& spec, const PcmInput& in
   const int bytes = av_get_bytes_per_sample(codec_->sample_fmt);
   if (bytes == 4 && input.sample == PcmSample::S24) codec_->bits_per_raw_sample = 24;
   if (bytes == 2) codec_->bits_per_raw_sample = 16;
-  codec_->sample_rate = spec.rate > 0 ? spec.rate : static_cast<int>(input.rate);
-  if (!ChooseLayout(*codec, spec, *input.layout, &codec_->ch_layout)) return false;
+  codec_->sample_rate = setup.rate > 0 ? setup.rate : static_cast<int>(input.rate);
+  if (!ChooseLayout(*codec, setup, *input.layout, &codec_->ch_layout)) return false;
   codec_->time_base = AVRational{1, codec_->sample_rate};
-  if (spec.bitRate > 0) codec_->bit_rate = spec.bitRate;
-  if (spec.compressionLevel >= 0) codec_->compression_level = spec.compressionLevel;
+  if (setup.bitRate > 0) codec_->bit_rate = setup.bitRate;
+  if (setup.compressionLevel >= 0) codec_->compression_level = setup.compressionLevel;
   if (output_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   ff::Dictionary options;
-  for (const auto& [key, value] : spec.options) {
+  for (const auto& [key, value] : setup.options) {
     if (!options.Set(key.c_str(), value.c_str())) return false;
   }
   return avcodec_open2(codec_.get(), codec, options.address()) >= 0;
@@ -154,7 +154,7 @@ bool AudioFileEncoder::OpenCodec(const FileEncoderSpec& spec, const PcmInput& in
 
 // From the input's format to the encoder's; the input's channels are taken as the encoder's
 // layout names them, so that nothing is remixed.
-bool AudioFileEncoder::OpenResampler(const FileEncoderSpec& spec, const PcmInput& input) {
+bool AudioFileEncoder::OpenResampler(const FileEncoderSetup& setup, const PcmInput& input) {
   inSample_ = input.sample;
   inChannels_ = input.layout->nb_channels;
   inFrameBytes_ = static_cast<std::size_t>(inChannels_) * BytesOf(input.sample);
@@ -168,7 +168,7 @@ bool AudioFileEncoder::OpenResampler(const FileEncoderSpec& spec, const PcmInput
   swr_.reset(raw);
   // Another rate through the SoX resampler at its own high quality (20 bits of precision): the
   // very high one doubles its cost and gains nothing a lossy encoder keeps.
-  if (spec.rate > 0 && spec.rate != static_cast<int>(input.rate) &&
+  if (setup.rate > 0 && setup.rate != static_cast<int>(input.rate) &&
       av_opt_set(raw, "resampler", "soxr", 0) < 0) {
     return false;
   }

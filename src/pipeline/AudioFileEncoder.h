@@ -15,7 +15,7 @@
 namespace sonvia {
 
 // What an in-process encoder writes: a libavcodec encoder into a libavformat muxer.
-struct FileEncoderSpec {
+struct FileEncoderSetup {
   const char* codec = nullptr;  // encoder name: "flac", "libopus", "alac"
   const char* muxer = nullptr;  // muxer name: "flac", "ogg", "ipod"
   int rate = 0;                 // the rate it encodes at (through the resampler); 0: the input's
@@ -38,14 +38,14 @@ struct PcmInput {
 // keep their order: channel n of the input is channel n of the file, named by the encoder's
 // layout for that count where it has its own. 24-bit input is encoded at 24 bits by encoders
 // that take 32-bit samples; the sample format is changed without dither otherwise (and the
-// rate, where spec.rate asks for another, with the SoX resampler).
+// rate, where setup.rate asks for another, with the SoX resampler).
 class AudioFileEncoder {
  public:
   // Null when the encoder or muxer is missing, refuses the format or the settings, or the
   // file cannot be created. tags: the container's metadata keys and texts (empty texts are
   // left out).
   static std::unique_ptr<AudioFileEncoder> Open(
-      const FileEncoderSpec& spec, const PcmInput& input, const std::string& path,
+      const FileEncoderSetup& setup, const PcmInput& input, const std::string& path,
       const std::vector<std::pair<std::string, std::string>>& tags);
 
   AudioFileEncoder(const AudioFileEncoder&) = delete;
@@ -60,10 +60,10 @@ class AudioFileEncoder {
 
  private:
   AudioFileEncoder() = default;
-  bool Init(const FileEncoderSpec& spec, const PcmInput& input, const std::string& path,
+  bool Init(const FileEncoderSetup& setup, const PcmInput& input, const std::string& path,
             const std::vector<std::pair<std::string, std::string>>& tags);
-  bool OpenCodec(const FileEncoderSpec& spec, const PcmInput& input);
-  bool OpenResampler(const FileEncoderSpec& spec, const PcmInput& input);
+  bool OpenCodec(const FileEncoderSetup& setup, const PcmInput& input);
+  bool OpenResampler(const FileEncoderSetup& setup, const PcmInput& input);
   int Convert(const std::uint8_t* data, int frames);
   void EncodeFrames(bool last);
   void Send(const AVFrame* frame);

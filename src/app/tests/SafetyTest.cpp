@@ -12,9 +12,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
-#include <QThread>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QThread>
 #include <algorithm>
 #include <csignal>
 

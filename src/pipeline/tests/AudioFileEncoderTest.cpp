@@ -28,9 +28,9 @@ std::string Pcm(int channels, int rate, double seconds, const char* format,
 }
 
 // Writes pcm through the encoder in pieces that split sample frames.
-bool Encode(const FileEncoderSpec& spec, const PcmInput& input, const std::string& pcm,
+bool Encode(const FileEncoderSetup& setup, const PcmInput& input, const std::string& pcm,
             const std::string& path) {
-  auto encoder = AudioFileEncoder::Open(spec, input, path, {{"TITLE", "Grüße"}});
+  auto encoder = AudioFileEncoder::Open(setup, input, path, {{"TITLE", "Grüße"}});
   if (!encoder) return false;
   for (std::size_t at = 0; at < pcm.size(); at += 1001) {
     if (!encoder->Write(pcm.data() + at, std::min<std::size_t>(1001, pcm.size() - at)))
@@ -62,10 +62,10 @@ TEST_P(LosslessEncoder, DecodesToExactlyItsInput) {
   ASSERT_FALSE(pcm.empty());
   ff::ChannelLayout layout(c.channels);
   const std::string out = dir_.File(std::string("out") + c.extension);
-  FileEncoderSpec spec;
-  spec.codec = c.codec;
-  spec.muxer = c.muxer;
-  ASSERT_TRUE(Encode(spec, {44100, layout.get(), c.sample}, pcm, out));
+  FileEncoderSetup setup;
+  setup.codec = c.codec;
+  setup.muxer = c.muxer;
+  ASSERT_TRUE(Encode(setup, {44100, layout.get(), c.sample}, pcm, out));
   const auto probed = test::Probe(out);
   EXPECT_EQ(probed.at("channels"), std::to_string(c.channels));
   EXPECT_EQ(probed.at("sample_rate"), "44100");
@@ -90,15 +90,15 @@ INSTANTIATE_TEST_SUITE_P(Channels, LosslessEncoder, ::testing::ValuesIn(Lossless
                                   (p.param.sample == PcmSample::S24 ? "x24" : "x16");
                          });
 
-FileEncoderSpec OpusSpec() {
+FileEncoderSetup OpusSpec() {
   static constexpr std::uint64_t kLayouts[] = {AV_CH_LAYOUT_MONO, AV_CH_LAYOUT_STEREO};
-  FileEncoderSpec spec;
-  spec.codec = "libopus";
-  spec.muxer = "ogg";
-  spec.rate = 48000;
-  spec.bitRate = 96000;
-  spec.layouts = kLayouts;
-  return spec;
+  FileEncoderSetup setup;
+  setup.codec = "libopus";
+  setup.muxer = "ogg";
+  setup.rate = 48000;
+  setup.bitRate = 96000;
+  setup.layouts = kLayouts;
+  return setup;
 }
 
 TEST(OpusEncoder, Takes24BitsAsFloatAndKeepsTheLengthAt48kHz) {
@@ -120,7 +120,7 @@ TEST(AudioFileEncoder, RefusesWhatItCannotWrite) {
   const test::TempDir dir;
   ff::ChannelLayout stereo(2);
   ff::ChannelLayout nine(9);
-  FileEncoderSpec flac;
+  FileEncoderSetup flac;
   flac.codec = "flac";
   flac.muxer = "flac";
   EXPECT_EQ(AudioFileEncoder::Open(flac, {44100, nine.get(), PcmSample::S16}, dir.File("a"), {}),
@@ -128,7 +128,7 @@ TEST(AudioFileEncoder, RefusesWhatItCannotWrite) {
   EXPECT_EQ(AudioFileEncoder::Open(flac, {44100, stereo.get(), PcmSample::S16},
                                    dir.File("no/such/folder.flac"), {}),
             nullptr);
-  FileEncoderSpec none = flac;
+  FileEncoderSetup none = flac;
   none.codec = "no-such-encoder";
   EXPECT_EQ(AudioFileEncoder::Open(none, {44100, stereo.get(), PcmSample::S16}, dir.File("b"), {}),
             nullptr);

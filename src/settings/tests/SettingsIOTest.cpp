@@ -167,7 +167,8 @@ TEST_F(SettingsIOTest, AFileWithEveryKeyReadsAsStored) {
   // Saved back as it was, with the newer settings added at the end of their section.
   std::string expected = EveryKeyAtItsFirstItem();
   expected.insert(expected.find("[MP3-Format]"),
-                  "seParallelJobs=0\ncbCarryOverTags=1\ncbKeepFolderTree=0\ncbOnlyNewAndChanged=0\ncbReplayGain=0\n");
+                  "seParallelJobs=0\ncbCarryOverTags=1\ncbKeepFolderTree=0\ncbOnlyNewAndChanged="
+                  "0\ncbReplayGain=0\n");
   EXPECT_EQ(ReadText(path_), expected);
 }
 
@@ -216,7 +217,8 @@ TEST_F(SettingsIOTest, MarkedDefaultsSaveAsTheSixSectionsInOrderThenTheNewFormat
       "NamingMask=[Interpret] - [Titel]\n"
       "cbWarnIfLessInfo=1\n"
       // added after the original keys of their section:
-      "seParallelJobs=0\ncbCarryOverTags=1\ncbKeepFolderTree=0\ncbOnlyNewAndChanged=0\ncbReplayGain=0\n"
+      "seParallelJobs=0\ncbCarryOverTags=1\ncbKeepFolderTree=0\ncbOnlyNewAndChanged="
+      "0\ncbReplayGain=0\n"
       "[MP3-Format]\n"
       "cbMP3Channels=1\ncbMP3Frequency=7\ncbMP3Bitrate=11\ncbMP3Quality=5\nrgMP3Mode=0\n"
       "JvxSlider1=4\ncbMP3MaxVBRBitrate=17\nseMP3AverageBitrate=128\n"
