@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "EncodedPackets.h"
 #include "FfmpegLog.h"
 
 extern "C" {
@@ -251,23 +252,7 @@ void AudioFileEncoder::EncodeFrames(bool last) {
 
 // Sends frame (null: the end) to the encoder and writes every packet it returns.
 void AudioFileEncoder::Send(const AVFrame* frame) {
-  if (avcodec_send_frame(codec_.get(), frame) < 0) {
-    failed_ = true;
-    return;
-  }
-  const AVStream* stream = output_->streams[0];
-  while (!failed_) {
-    const int result = avcodec_receive_packet(codec_.get(), packet_.get());
-    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) break;
-    if (result < 0) {
-      failed_ = true;
-      break;
-    }
-    packet_->stream_index = 0;
-    av_packet_rescale_ts(packet_.get(), codec_->time_base, stream->time_base);
-    if (av_write_frame(output_.get(), packet_.get()) < 0 || output_->pb->error < 0) failed_ = true;
-    av_packet_unref(packet_.get());
-  }
+  if (!SendAndWrite(*codec_, *output_, *packet_, frame)) failed_ = true;
 }
 
 bool AudioFileEncoder::Close() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "EncodedPackets.h"
 #include "FfmpegLog.h"
 #include "RegularFile.h"
 #include "WmaParameters.h"
@@ -230,23 +231,7 @@ void WmaEncoder::EncodeFrame(int samples) {
 
 // Sends frame (null: the end) to the encoder and writes every packet it returns.
 void WmaEncoder::SendToEncoder(const AVFrame* frame) {
-  if (avcodec_send_frame(codec_.get(), frame) < 0) {
-    Fail();
-    return;
-  }
-  const AVStream* stream = output_->streams[0];
-  while (!failed_) {
-    const int result = avcodec_receive_packet(codec_.get(), packet_.get());
-    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) break;
-    if (result < 0) {
-      Fail();
-      break;
-    }
-    packet_->stream_index = 0;
-    av_packet_rescale_ts(packet_.get(), codec_->time_base, stream->time_base);
-    if (av_write_frame(output_.get(), packet_.get()) < 0 || output_->pb->error < 0) Fail();
-    av_packet_unref(packet_.get());
-  }
+  if (!SendAndWrite(*codec_, *output_, *packet_, frame)) Fail();
 }
 
 void WmaEncoder::Fail(int averror) {
