@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace sonvia::bench {
 
@@ -37,6 +38,22 @@ inline std::string MakeBenchFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "sonvia-bench-XXXXXX").string();
   return ::mkdtemp(pattern.data()) == nullptr ? std::string() : pattern;
 }
+
+// A folder of the benchmark's own below the temporary folder, removed at the end.
+class BenchFolder {
+ public:
+  BenchFolder() : path_(MakeBenchFolder()) {}
+  BenchFolder(const BenchFolder&) = delete;
+  BenchFolder& operator=(const BenchFolder&) = delete;
+  ~BenchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  std::filesystem::path Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 // sonvia-convert's settings for the MP3 benchmarks: naming by source name, MP3 CBR 128, joint
 // stereo, lame's own default quality 3 (as the reference runs it).

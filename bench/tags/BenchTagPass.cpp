@@ -25,25 +25,11 @@
 namespace fs = std::filesystem;
 namespace cv = sonvia::convert;
 
+#include "../common/BenchShell.h"
+
 namespace {
 
 constexpr int kCopies = 1000;
-
-class ScratchDir {
- public:
-  ScratchDir()
-      : path_(fs::temp_directory_path() / ("sonvia-bench-tagpass-" + std::to_string(::getpid()))) {
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 void PutLe(std::ofstream& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i)
@@ -165,7 +151,7 @@ std::vector<fs::path> Copies(const fs::path& made, const fs::path& dir, const ch
 int main() {
   const char* path = std::getenv("PATH");
   ::setenv("PATH", (std::string(SONVIA_BIN_DIR) + ":" + (path ? path : "")).c_str(), 1);
-  const ScratchDir dir;
+  const sonvia::bench::BenchFolder dir;
   const fs::path tone = dir.Path() / "tone.wav";
   const fs::path full = dir.Path() / "full.flac";
   WriteTone(tone);

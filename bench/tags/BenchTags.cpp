@@ -20,6 +20,8 @@
 
 namespace fs = std::filesystem;
 
+#include "../common/BenchShell.h"
+
 namespace {
 
 using Reader = std::optional<std::array<std::string, 6>> (*)(const std::string&);
@@ -31,23 +33,6 @@ struct Kind {
   int copies;
   Reader reader;
   std::vector<std::string> paths;
-};
-
-// The copies' folder, removed at the end.
-class ScratchDir {
- public:
-  ScratchDir()
-      : path_(fs::temp_directory_path() / ("sonvia-bench-tags-" + std::to_string(::getpid()))) {
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 bool MakeCopies(const fs::path& dir, Kind& kind) {
@@ -124,7 +109,7 @@ int main() {
       {"flac", "flac-vorbiscomment.flac", ".flac", 5000, sonvia::ReadSourceTagCells, {}},
       {"m4a", "m4a-aac-ilst.m4a", ".m4a", 5000, sonvia::ReadSourceTagCells, {}},
   };
-  const ScratchDir dir;
+  const sonvia::bench::BenchFolder dir;
   for (std::vector<Kind>* kinds : {&own, &taglib}) {
     for (Kind& kind : *kinds) {
       if (!MakeCopies(dir.Path(), kind)) return 1;
