@@ -17,6 +17,7 @@ namespace sonvia {
 namespace {
 
 constexpr std::size_t kScratchFrames = 4096;
+constexpr int kFeedFrames = 1 << 20;  // frames handed on at a time
 
 std::size_t SampleBytes(MeterSample format) {
   switch (format) {
@@ -111,6 +112,7 @@ std::optional<LoudnessMeter> LoudnessMeter::Create(int rate, int channels, Meter
   meter.format_ = format;
   meter.channels_ = channels;
   meter.frameBytes_ = SampleBytes(format) * static_cast<std::size_t>(channels);
+  meter.frames_.SetFrameBytes(meter.frameBytes_);
   return meter;
 }
 
@@ -121,18 +123,13 @@ LoudnessMeter::~LoudnessMeter() = default;
 
 bool LoudnessMeter::Add(std::span<const std::uint8_t> bytes) {
   if (failed_ || sealed_) return false;
-  if (!partial_.empty()) {
-    const std::size_t take = std::min(frameBytes_ - partial_.size(), bytes.size());
-    partial_.insert(partial_.end(), bytes.begin(), bytes.begin() + static_cast<long>(take));
-    bytes = bytes.subspan(take);
-    if (partial_.size() < frameBytes_) return true;
-    if (!AddFrames(partial_.data(), 1)) return false;
-    partial_.clear();
-  }
-  const std::size_t whole = bytes.size() / frameBytes_;
-  if (whole > 0 && !AddFrames(bytes.data(), whole)) return false;
-  partial_.assign(bytes.begin() + static_cast<long>(whole * frameBytes_), bytes.end());
-  return true;
+  frames_.Feed(
+      bytes.data(), bytes.size(), kFeedFrames,
+      [this](const std::uint8_t* frames, int count) {
+        static_cast<void>(AddFrames(frames, static_cast<std::size_t>(count)));
+      },
+      [this] { return failed_; });
+  return !failed_;
 }
 
 bool LoudnessMeter::AddFrames(const std::uint8_t* frames, std::size_t count) {
@@ -206,7 +203,7 @@ void LoudnessMeter::Seal() {
   // The least libebur128 takes: its buffer shrinks to one channel at 16 Hz; the gating blocks
   // measured so far stay as they are.
   static_cast<void>(ebur128_change_parameters(state_->st, 1, 16));
-  std::vector<std::uint8_t>().swap(partial_);
+  frames_ = PcmFrames();
   std::vector<std::uint8_t>().swap(scratch_);
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "PcmFrames.h"
 #include "TruePeakMeter.h"
 
 namespace sonvia {
@@ -69,7 +70,7 @@ class LoudnessMeter {
   MeterSample format_ = MeterSample::S16;
   int channels_ = 0;
   std::size_t frameBytes_ = 0;
-  std::vector<std::uint8_t> partial_;  // the start of a sample frame cut by the last call
+  PcmFrames frames_;  // whole sample frames of what is added; a cut one waits for the next call
   std::vector<std::uint8_t> scratch_;  // frames converted or aligned for libebur128
   bool failed_ = false;
   bool sealed_ = false;
