@@ -1,14 +1,13 @@
 #include "AlbumPass.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
+#include "MirrorFiles.h"
 #include "OutputRegistry.h"
 #include "SystemReason.h"
 #include "TagPass.h"
@@ -16,33 +15,6 @@
 
 namespace sonvia::convert {
 namespace {
-
-// Copies the whole of from into to: shared on the disk where the file system can (a reflink),
-// else within the kernel, else through a buffer. 0 or the errno.
-int CopyFile(int from, int to) {
-  if (::ioctl(to, FICLONE, from) == 0) return 0;
-  ssize_t n = 0;
-  while ((n = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0)) > 0) {
-  }
-  if (n == 0) return 0;
-  if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
-  // No copy within the kernel here: from the start through a buffer.
-  if (::lseek(from, 0, SEEK_SET) < 0 || ::lseek(to, 0, SEEK_SET) < 0 || ::ftruncate(to, 0) != 0)
-    return errno;
-  std::vector<char> buffer(1 << 20);
-  while (true) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno;
-    if (got == 0) return 0;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t w = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return errno;
-      done += w;
-    }
-  }
-}
 
 // An output's copy with the album's values in it, ready to take the output's place.
 struct Prepared {
@@ -67,7 +39,7 @@ Prepared Prepare(const AlbumTrack& track, const TagProperties& values) {
     return {std::nullopt, "Neben der Ausgabedatei kann keine Kopie angelegt werden (" +
                               SystemReason(error) + ")."};
   }
-  if (const int copyError = CopyFile(output.Get(), p.copy->fd()); copyError != 0) {
+  if (const int copyError = CopyFileInto(output.Get(), p.copy->fd()); copyError != 0) {
     return {std::nullopt,
             "Die Ausgabedatei kann nicht kopiert werden (" + SystemReason(copyError) + ")."};
   }

@@ -1,6 +1,8 @@
 #include "MirrorFiles.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,14 +63,19 @@ UniqueFd CreateExclusive(const std::string& path, int* error) {
 int CopyInto(const std::string& from, int fd) {
   UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.Valid()) return errno;
+  return CopyFileInto(in.Get(), fd);
+}
+
+int CopyFileInto(int in, int out) {
+  if (::ioctl(out, FICLONE, in) == 0) return 0;  // shared on the disk where it can be
   for (bool first = true;; first = false) {
-    const ssize_t n = ::copy_file_range(in.Get(), nullptr, fd, nullptr, 1 << 30, 0);
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
     if (n == 0) return 0;
     if (n > 0) continue;
     if (errno == EINTR) continue;
     // Not offered between these files: nothing was copied yet, so plain reads take over.
     if (first && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
-      return CopyByReads(in.Get(), fd);
+      return CopyByReads(in, out);
     return errno;
   }
 }

@@ -41,6 +41,10 @@ inline bool SameFile(const MirrorStamp& a, const MirrorStamp& b) {
 UniqueFd CreateExclusive(const std::string& path, int* error);
 // Writes the whole file from into fd; the errno of the first failure, 0 on success.
 int CopyInto(const std::string& from, int fd);
+// Copies the whole of the open file in, from its start, into out (empty): shared on the disk
+// where the file system can (a reflink), else within the kernel, else through a buffer. The
+// errno of the first failure, 0 on success.
+int CopyFileInto(int in, int out);
 // Flushes the file to the disk; the errno, 0 on success.
 int SyncFile(int fd);
 // Renames from to to, never replacing a file at to (EEXIST then); the errno, 0 on success.
