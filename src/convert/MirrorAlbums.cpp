@@ -6,7 +6,6 @@
 #include "Naming.h"
 #include "OutputFormats.h"
 #include "OutputRegistry.h"
-#include "SourceTagCells.h"
 #include "StreamLoudness.h"
 
 namespace sonvia::convert {
@@ -68,18 +67,16 @@ std::vector<AlbumTrack> MirrorAlbums::TracksOf(const AlbumKey& album) const {
 
 // The track when it belongs to the album and its output is still the one on record.
 std::optional<AlbumTrack> MirrorAlbums::Measured(const Track& t, const AlbumKey& album) const {
-  TagRow cells = t.cells ? *t.cells : ReadSourceTagCells(t.sourcePath).value_or(TagRow{});
-  for (std::size_t c = 0; c < cells.size(); ++c) {
-    if (!t.cells && overrides_[c]) cells[c] = *overrides_[c];
-  }
-  if (cells[2] != album.album) return std::nullopt;
+  const std::string cellAlbum =
+      t.cells ? (*t.cells)[2] : MirrorCellsOf(t.sourcePath, overrides_).album;
+  if (cellAlbum != album.album) return std::nullopt;
   if (ReadCarriedTags(t.sourcePath).First("ALBUMARTIST") != album.albumArtist) return std::nullopt;
   const std::optional<FileStamp> stamp = StampOf(t.output);
   if (!stamp) return std::nullopt;
+  // Changed since it was recorded (size or time, the mirror's rule): not the mirror's to touch.
   if (t.recorded &&
-      (stamp->size != t.recorded->size || stamp->modifiedNs != t.recorded->modifiedNs ||
-       static_cast<std::uint64_t>(stamp->identity.inode) != t.recorded->inode)) {
-    return std::nullopt;  // changed since it was recorded: not the mirror's to touch
+      (stamp->size != t.recorded->size || stamp->modifiedNs != t.recorded->modifiedNs)) {
+    return std::nullopt;
   }
   std::optional<LoudnessMeter> meter = MeasureFile(t.sourcePath);
   if (!meter) return std::nullopt;
