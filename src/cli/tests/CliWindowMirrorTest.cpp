@@ -57,16 +57,21 @@ class WindowMirror : public AppTest {
     QObject::connect(f1()->FileList->model(), &QAbstractItemModel::dataChanged,
                      [this](const QModelIndex& i) { marks_ << i.data().toString(); });
   }
-  // A short FLAC at rel in the library with artist and title, an hour old.
-  QString Source(const QString& rel, const QString& title, int frequency = 440) {
+  // A short FLAC at rel in the library with artist and title (and album: a second long, enough
+  // to measure), an hour old.
+  QString Source(const QString& rel, const QString& title, int frequency = 440,
+                 const QString& album = {}) {
     const QString path = library_ + "/" + rel;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile::remove(path);
-    EXPECT_EQ(sonvia::test::Run(
-                  "ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
-                             QStringLiteral("sine=frequency=%1:duration=0.3").arg(frequency),
-                             "-metadata", "artist=Jemand", "-metadata", "title=" + title, path}),
-              0);
+    const double seconds = album.isEmpty() ? 0.3 : 1;
+    EXPECT_EQ(
+        sonvia::test::Run(
+            "ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                       QStringLiteral("sine=frequency=%1:duration=%2").arg(frequency).arg(seconds),
+                       "-metadata", "artist=Jemand", "-metadata", "title=" + title, "-metadata",
+                       "album=" + album, path}),
+        0);
     SetTime(path, HourAgo());
     return path;
   }
@@ -83,10 +88,11 @@ class WindowMirror : public AppTest {
     SetTime(path, HourAgo().addSecs(60));
   }
   // sonvia-convert --mirror with the window's settings file; its standard output.
-  QString MirrorOnCommandLine() {
+  QString MirrorOnCommandLine(const QStringList& more = {}) {
     QProcess p;
     p.setWorkingDirectory(dir_.path());
-    p.start(SONVIA_BIN_DIR "/sonvia-convert", {"--mirror", library_, "-o", mirror_, "--json"});
+    p.start(SONVIA_BIN_DIR "/sonvia-convert",
+            QStringList{"--mirror", library_, "-o", mirror_, "--json"} + more);
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput());
@@ -146,6 +152,39 @@ TEST_F(WindowMirror, ABatchIntoAMirrorSkipsRetagsAndConvertsAsTheRecordSays) {
   // A second batch finds them all up to date.
   ConvertInWindow({library_}, mirror_);
   EXPECT_EQ(marks_, QStringList({" [AKTUELL] " + one, " [AKTUELL] " + two, " [AKTUELL] " + three}));
+}
+
+// ReplayGain "Titel und Album" on both sides: a track changed and converted in the window gives
+// every output of its album the album's new values, and the record takes them, so that the
+// command line finds nothing more to do.
+TEST_F(WindowMirror, ATrackConvertedAgainGivesItsWholeAlbumNewValues) {
+  f2()->cbReplayGain->setCurrentIndex(2);
+  const QString one = Source("A/1.flac", "Eins", 440, "Platte");
+  const QString two = Source("A/2.flac", "Zwei", 440, "Platte");
+  const QString first = MirrorOnCommandLine({"--replaygain", "album"});
+  ASSERT_TRUE(first.contains("\"event\":\"album\"")) << first.toStdString();
+  const auto albumGain = [this](const QString& name) {
+    TagLib::FileRef ref((mirror_ + "/A/" + name).toStdString().c_str(), false);
+    if (ref.isNull()) return std::string("<unreadable>");
+    return ref.file()->properties()["REPLAYGAIN_ALBUM_GAIN"].toString().to8Bit(true);
+  };
+  const std::string before = albumGain("Jemand - Eins.mp3");
+  ASSERT_NE(before, "");
+  EXPECT_EQ(albumGain("Jemand - Zwei.mp3"), before);
+
+  Source("A/2.flac", "Zwei", 3000, "Platte");
+  ConvertInWindow({library_}, mirror_);
+  EXPECT_EQ(Marks(), Sorted({" [AKTUELL] " + one, " [DONE] " + two}));
+  EXPECT_EQ(MessageTexts(), QStringList{"Vorgang erfolgreich beendet."});
+  const std::string after = albumGain("Jemand - Eins.mp3");
+  EXPECT_NE(after, before);
+  EXPECT_EQ(albumGain("Jemand - Zwei.mp3"), after);
+  const QString again = MirrorOnCommandLine({"--replaygain", "album"});
+  EXPECT_EQ(Counts(again),
+            "\"convert\":0,\"reconvert\":0,\"retag\":0,\"copy\":0,\"remove\":0,\"orphan\":0,"
+            "\"skip\":2,\"left_alone\":0,\"failed\":0")
+      << again.toStdString();
+  EXPECT_FALSE(again.contains("\"event\":\"album\""));
 }
 
 TEST_F(WindowMirror, WithoutARecordOnlyOutputsNewerThanTheirSourcesAreSkipped) {
