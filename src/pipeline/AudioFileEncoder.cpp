@@ -35,9 +35,12 @@ std::array<AVSampleFormat, 6> Preferred(PcmSample sample) {
           F::AV_SAMPLE_FMT_FLTP, F::AV_SAMPLE_FMT_S32,  F::AV_SAMPLE_FMT_S32P};
 }
 
-AVSampleFormat ChooseFormat(const AVCodec& codec, PcmSample sample) {
+// A resampled input is no longer exact in any integer format: it goes on in floating point,
+// which also keeps the SoX resampler from dithering (with a seed of the clock) into 16 bits, so
+// that the same source always gives the same output.
+AVSampleFormat ChooseFormat(const AVCodec& codec, PcmSample sample, bool resampled) {
   if (codec.sample_fmts == nullptr) return AV_SAMPLE_FMT_NONE;
-  for (AVSampleFormat wanted : Preferred(sample)) {
+  for (AVSampleFormat wanted : Preferred(resampled ? PcmSample::F32 : sample)) {
     for (const AVSampleFormat* f = codec.sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) {
       if (*f == wanted) return wanted;
     }
@@ -135,7 +138,8 @@ bool AudioFileEncoder::OpenCodec(const FileEncoderSetup& setup, const PcmInput& 
   if (codec == nullptr) return false;
   codec_.reset(avcodec_alloc_context3(codec));
   if (!codec_) return false;
-  codec_->sample_fmt = ChooseFormat(*codec, input.sample);
+  const bool resampled = setup.rate > 0 && setup.rate != static_cast<int>(input.rate);
+  codec_->sample_fmt = ChooseFormat(*codec, input.sample, resampled);
   if (codec_->sample_fmt == AV_SAMPLE_FMT_NONE) return false;
   const int bytes = av_get_bytes_per_sample(codec_->sample_fmt);
   if (bytes == 4 && input.sample == PcmSample::S24) codec_->bits_per_raw_sample = 24;

@@ -1,5 +1,5 @@
 // The in-process encoders on FFmpeg: FLAC and ALAC keep every sample of every channel, Opus
-// takes more than 16 bits and resamples to 48 kHz; what they refuse.
+// takes more than 16 bits and resamples to 48 kHz the same way each time; what they refuse.
 #include "AudioFileEncoder.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +114,27 @@ TEST(OpusEncoder, Takes24BitsAsFloatAndKeepsTheLengthAt48kHz) {
   EXPECT_EQ(test::Probe(dir.File("a.opus")).at("sample_rate"), "48000");
   // A second at 44.1 kHz is 48000 samples at 48 kHz once the pre-skip is dropped.
   EXPECT_EQ(FfmpegPcm(dir.File("a.opus"), "s16le").size(), 48000u * 2 * 2);
+}
+
+// 16 bits resampled to 16 bits would be dithered from a seed of the clock: the same source
+// would give another output each time.
+TEST(OpusEncoder, ResamplesSixteenBitsInFloatAndGivesTheSameOutputEveryTime) {
+  const test::TempDir dir;
+  const std::string pcm = Pcm(2, 44100, 1.0, "s16le", dir);
+  ff::ChannelLayout stereo(2);
+  std::string decoded[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string out = dir.File("a" + std::to_string(i) + ".opus");
+    auto encoder =
+        AudioFileEncoder::Open(OpusSpec(), {44100, stereo.get(), PcmSample::S16}, out, {});
+    ASSERT_NE(encoder, nullptr);
+    EXPECT_EQ(encoder->codec().sample_fmt, AV_SAMPLE_FMT_FLT);
+    ASSERT_TRUE(encoder->Write(pcm.data(), pcm.size()));
+    ASSERT_TRUE(encoder->Close());
+    decoded[i] = FfmpegPcm(out, "f32le");
+  }
+  EXPECT_FALSE(decoded[0].empty());
+  EXPECT_TRUE(decoded[0] == decoded[1]) << "two encodings of one input differ";
 }
 
 TEST(AudioFileEncoder, RefusesWhatItCannotWrite) {
