@@ -1,4 +1,3 @@
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QAbstractItemModel>
@@ -11,10 +10,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <csignal>
 
 #include "BatchFixture.h"
 #include "BlockGate.h"
+#include "FileSizeLimit.h"
 #include "TForm2.h"
 
 namespace sonvia::test {
@@ -356,14 +355,10 @@ TEST_F(Batch, AFullDiskFailsTheEntryAndRemovesThePartialOutput) {
   f2()->cbDeleteAfterConverting->setChecked(true);
   const QString source = Tone("big.wav", 2);
   Add({source});
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 100000;
-  setrlimit(RLIMIT_FSIZE, &small);
-  Convert();
-  setrlimit(RLIMIT_FSIZE, &old);
+  {
+    const FileSizeLimit limit(100000);
+    Convert();
+  }
   EXPECT_EQ(marks_, QStringList({" [ERROR] " + source}));
   EXPECT_TRUE(OutFiles().isEmpty());
   EXPECT_TRUE(QFile::exists(source));

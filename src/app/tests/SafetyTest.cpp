@@ -1,4 +1,3 @@
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 
 #include "BatchFixture.h"
 #include "BlockGate.h"
+#include "FileSizeLimit.h"
 #include "StubEncoder.h"
 #include "TForm2.h"
 
@@ -113,14 +113,10 @@ TEST_F(Safety, AnOggOutputCutShortAtAFileSizeLimitIsAFailure) {
   ASSERT_GT(full, 1000);
   QFile::remove(out_ + "/tone.ogg");
   f2()->cbDeleteAfterConverting->setChecked(true);
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = static_cast<rlim_t>(full - 300);  // oggenc ends with SIGXFSZ near its end
-  setrlimit(RLIMIT_FSIZE, &small);
-  Convert({source});
-  setrlimit(RLIMIT_FSIZE, &old);
+  {
+    const FileSizeLimit limit(static_cast<rlim_t>(full - 300));  // oggenc ends with SIGXFSZ
+    Convert({source});
+  }
   EXPECT_EQ(marks_, QStringList({" [ERROR] " + source}));
   EXPECT_TRUE(QFile::exists(source));
   EXPECT_TRUE(OutFiles().isEmpty()) << OutFiles().join(' ').toStdString();
@@ -312,13 +308,10 @@ TEST_F(Safety, AFileSizeLimitFailsEveryFormatWithItsReasonAndLeavesNothing) {
     SCOPED_TRACE(format);
     f1()->cbFormat->setCurrentIndex(format);
     sp().messages.clear();
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 50000;
-    setrlimit(RLIMIT_FSIZE, &small);
-    Convert({source});
-    setrlimit(RLIMIT_FSIZE, &old);
+    {
+      const FileSizeLimit limit(50000);
+      Convert({source});
+    }
     EXPECT_EQ(marks_, QStringList({" [ERROR] " + source}));
     EXPECT_TRUE(MessageTexts().join('\n').contains(QStringLiteral("Die Datei ist zu groß")))
         << MessageTexts().join('\n').toStdString();

@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -15,6 +14,7 @@
 #include "DecodeStream.h"
 #include "EncoderProcess.h"
 #include "FfmpegTools.h"
+#include "FileSizeLimit.h"
 #include "Files.h"
 #include "PipelineTestSupport.h"
 #include "ProgramLookup.h"
@@ -266,18 +266,10 @@ TEST_F(EncoderProcessTest, AnEncoderStoppedByTheFileSizeLimitTellsSo) {
             "exec dd if=/dev/zero of=\"$STUB_DIR/big\" bs=1000 count=100 2>/dev/null\n");
   const auto stream = Open();
   ASSERT_TRUE(stream);
-  struct sigaction ignore {};
-  struct sigaction previous {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit before{};
-  ::getrlimit(RLIMIT_FSIZE, &before);
-  rlimit limit = before;
-  limit.rlim_cur = 20000;
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  const auto encoder = EncoderProcess::Start("bigwriter", FormatOf(*stream));
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  const auto encoder = [&] {
+    const test::FileSizeLimit limit(20000);  // the encoder inherits it
+    return EncoderProcess::Start("bigwriter", FormatOf(*stream));
+  }();
   ASSERT_TRUE(encoder);
   Feed(*stream, *encoder);
   EXPECT_FALSE(encoder->Stop());

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstring>
@@ -8,6 +6,7 @@
 
 #include "DecodeStream.h"
 #include "FfmpegTools.h"
+#include "FileSizeLimit.h"
 #include "Files.h"
 #include "PipelineTestSupport.h"
 #include "RunProgram.h"
@@ -259,22 +258,13 @@ TEST_F(WmaEncoderTest, FileCutShortByAFullDiskIsRemoved) {
   const std::string out = dir_.File("cut.wma");
   const auto encoder = WmaEncoder::Open(44100, 2, 128000, out, true);
   ASSERT_TRUE(encoder);
-  // A file size limit stands in for a full disk.
-  struct sigaction ignore {};
-  struct sigaction previous {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit before{};
-  ::getrlimit(RLIMIT_FSIZE, &before);
-  rlimit limit = before;
-  limit.rlim_cur = 16384;
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  std::string silence(40000, '\0');
-  for (int i = 0; i < 20; ++i)
-    static_cast<void>(encoder->Write(silence.data(), 40000));
-  const bool closed = encoder->Close();
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  const bool closed = [&] {
+    const test::FileSizeLimit limit(16384);  // stands in for a full disk
+    std::string silence(40000, '\0');
+    for (int i = 0; i < 20; ++i)
+      static_cast<void>(encoder->Write(silence.data(), 40000));
+    return encoder->Close();
+  }();
   EXPECT_FALSE(closed);
   EXPECT_EQ(encoder->error(), EFBIG);
   EXPECT_FALSE(std::filesystem::exists(out));
