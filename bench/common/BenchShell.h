@@ -18,6 +18,9 @@ inline bool Shell(const std::string& command) {
   return std::system(command.c_str()) == 0;
 }
 
+// What a failed run's time is taken as where the best of several runs counts: never the best.
+inline constexpr double kFailedRun = 1e9;
+
 // The command's wall seconds; failed when it did not succeed.
 inline double Seconds(const std::string& command, double failed) {
   const auto start = std::chrono::steady_clock::now();
@@ -55,11 +58,16 @@ class BenchFolder {
   std::string path_;
 };
 
-// sonvia-convert's settings for the MP3 benchmarks: naming by source name, MP3 CBR 128, joint
-// stereo, lame's own default quality 3 (as the reference runs it).
+// sonvia-convert's settings of every benchmark: outputs named as their sources, as many
+// conversions at once as the machine has cores.
+inline constexpr char kBenchGeneralSettings[] =
+    "[Allgemein]\nrbNamingNoChange=1\nrbNamingMask=0\nseParallelJobs=0\n";
+
+// The settings for the MP3 benchmarks: MP3 CBR 128, joint stereo, lame's own default quality 3
+// (as the reference runs it).
 inline void WriteMp3BenchSettings(const std::string& path) {
-  std::ofstream(path) << "[Allgemein]\nrbNamingNoChange=1\nrbNamingMask=0\nseParallelJobs=0\n"
-                         "[MP3-Format]\nrgMP3Mode=0\ncbMP3Bitrate=11\ncbMP3Channels=2\n"
+  std::ofstream(path) << kBenchGeneralSettings
+                      << "[MP3-Format]\nrgMP3Mode=0\ncbMP3Bitrate=11\ncbMP3Channels=2\n"
                          "cbMP3Quality=3\n";
 }
 

@@ -64,7 +64,7 @@ void PrintStart(const char* name, const std::vector<std::string>& args, int runs
 }
 
 void WriteSettings(const std::string& path) {
-  std::ofstream(path) << "[Allgemein]\nrbNamingNoChange=1\nrbNamingMask=0\nseParallelJobs=0\n";
+  std::ofstream(path) << sonvia::bench::kBenchGeneralSettings;
 }
 
 }  // namespace

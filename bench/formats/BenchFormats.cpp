@@ -21,10 +21,10 @@
 
 namespace {
 
+using sonvia::bench::kFailedRun;
+using sonvia::bench::LoadAverage;
 using sonvia::bench::Seconds;
 using sonvia::bench::Shell;
-constexpr double kFailed = 1e9;  // a failed run is never the best
-using sonvia::bench::LoadAverage;
 
 namespace fs = std::filesystem;
 
@@ -37,8 +37,8 @@ std::uintmax_t FolderBytes(const std::string& folder) {
 
 // Naming by the source's name, the standards of the three formats (FLAC 5, Opus VBR 128).
 void WriteSettings(const std::string& path) {
-  std::ofstream(path) << "[Allgemein]\nrbNamingNoChange=1\nrbNamingMask=0\nseParallelJobs=0\n"
-                         "[FLAC-Format]\ncbFLACLevel=5\n"
+  std::ofstream(path) << sonvia::bench::kBenchGeneralSettings
+                      << "[FLAC-Format]\ncbFLACLevel=5\n"
                          "[Opus-Format]\nseOpusBitrate=128\nrgOpusMode=0\n";
 }
 
@@ -110,9 +110,9 @@ int main(int argc, char** argv) {
     const std::string loadBefore = LoadAverage();
     double mine = 1e9, theirs = 1e9, theirsChecked = 1e9;
     for (int run = 0; run < 3; ++run) {
-      mine = std::min(mine, Seconds(sonvia, kFailed));
-      if (!checked.empty()) theirsChecked = std::min(theirsChecked, Seconds(checked, kFailed));
-      theirs = std::min(theirs, Seconds(reference, kFailed));
+      mine = std::min(mine, Seconds(sonvia, kFailedRun));
+      if (!checked.empty()) theirsChecked = std::min(theirsChecked, Seconds(checked, kFailedRun));
+      theirs = std::min(theirs, Seconds(reference, kFailedRun));
     }
     std::printf("%s\n", f.name);
     std::printf("  sonvia-convert -j automatic %8.1f x realtime (%.2f s)\n", audio / mine, mine);

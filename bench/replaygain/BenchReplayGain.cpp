@@ -19,10 +19,10 @@
 
 namespace {
 
+using sonvia::bench::kFailedRun;
+using sonvia::bench::LoadAverage;
 using sonvia::bench::Seconds;
 using sonvia::bench::Shell;
-constexpr double kFailed = 1e9;  // a failed run is never the best
-using sonvia::bench::LoadAverage;
 
 namespace fs = std::filesystem;
 
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     fs::create_directories(out);
     return Seconds("cd '" + dir + "' && '" + program + "' --quiet -f mp3 -j 0 --replaygain " +
                        mode + " -o '" + out + "' '" + in + "'",
-                   kFailed);
+                   kFailedRun);
   };
   const std::string loudgain = "loudgain -q -a -s i -I 3 '" + out + "'/*.mp3 > /dev/null";
   const std::string loadBefore = LoadAverage();
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     track = std::min(track, convert("track"));
     album = std::min(album, convert("album"));
     const double first = convert("off");
-    const double scan = Seconds(loudgain, kFailed);
+    const double scan = Seconds(loudgain, kFailedRun);
     scanOnly = std::min(scanOnly, scan);
     twoPass = std::min(twoPass, first + scan);
   }
